@@ -1,0 +1,10 @@
+// Appends a line's code digits to the bit file, one 16-bit record per bit.
+#pragma once
+
+#include "bounded_string.h"
+
+struct Run;
+
+inline constexpr char kBitFileName[] = "a:\\macchin.dat";
+
+void writeCodeBits(Run& run, const BoundedString& codeSlice);

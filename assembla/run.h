@@ -1,0 +1,36 @@
+// The state that lives as long as one run of the assembler, and the run itself.
+#pragma once
+
+#include "bounded_string.h"
+#include "console.h"
+#include "files.h"
+#include "opcode_table.h"
+#include "symbol_table.h"
+
+struct ErrorFlags {
+  bool duplicateLabel   = false;
+  bool unknownOpcode    = false;
+  bool unknownMode      = false;
+  bool unknownOperand   = false;
+  bool pageZeroMismatch = false;
+  bool nonHexOperand    = false;
+};
+
+struct Run {
+  explicit Run(Console& screen) : console(screen) {}
+  ~Run() { releaseSymbolTable(symbolTable); }
+  Run(const Run&)            = delete;
+  Run& operator=(const Run&) = delete;
+
+  Console&      console;
+  ErrorFlags    flags;
+  RecordFile    bitFile;
+  SymbolTable   symbolTable;
+  OpcodeTable   opcodeTable;
+  BoundedString opcodeBits  = filled(8, 8, ' ');
+  BoundedString operandBits = filled(16, 16, ' ');
+};
+
+// The whole run: screen, flags, bit file, both passes, summary, the final wait.
+// Returns after the wait; the caller ends the program with status 0.
+void runAssembler(Run& run);

@@ -1,0 +1,45 @@
+// Fixed-capacity byte strings, the one kind of text field, with number conversions.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// A byte string of 1 to 255 bytes' capacity; every assignment cuts to that capacity.
+// Positions are counted from 1. Fields start empty.
+struct BoundedString {
+  uint8_t capacity = 255;
+  uint8_t len      = 0;
+  uint8_t bytes[255];
+
+  BoundedString() = default;
+  explicit BoundedString(int fieldCapacity) : capacity(static_cast<uint8_t>(fieldCapacity)) {}
+  // A literal text: its length is the literal's own, its capacity 255.
+  BoundedString(std::string_view literal);  // NOLINT(google-explicit-constructor)
+
+  std::string_view view() const { return {reinterpret_cast<const char*>(bytes), len}; }
+};
+
+enum class Order { less, equal, greater };
+
+// Copies the first min(length of source, capacity) bytes of source into destination.
+void assign(BoundedString& destination, const BoundedString& source);
+int  length(const BoundedString& text);
+// 1 <= position <= length.
+uint8_t charAt(const BoundedString& text, int position);
+void    setCharAt(BoundedString& field, int position, uint8_t byte);
+// Results are intermediate texts of capacity 255.
+BoundedString substring(const BoundedString& text, int16_t start, int16_t count);
+BoundedString concatenate(const BoundedString& a, const BoundedString& b);
+BoundedString concatenate(const BoundedString& a, const BoundedString& b, const BoundedString& c);
+BoundedString concatenate(const BoundedString& a, const BoundedString& b, const BoundedString& c,
+                          const BoundedString& d);
+void          insertAt(const BoundedString& text, BoundedString& destination, int16_t position);
+Order         compare(const BoundedString& left, const BoundedString& right);
+bool          equals(const BoundedString& left, const BoundedString& right);
+
+// 0 when the text is not a valid number; callers keep the low 16 bits.
+int32_t       parseNumber(const BoundedString& text);
+BoundedString formatDecimal(int32_t value, int width);
+
+// A field of the given capacity holding count copies of byte.
+BoundedString filled(int capacity, int count, uint8_t byte);

@@ -1,0 +1,48 @@
+// The 80 by 25 text screen with its cursor, and the keyboard line input.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bounded_string.h"
+
+inline constexpr int kColumns = 80;
+inline constexpr int kRows    = 25;
+
+// The model is the truth; the terminal is brought up to date with it (only the cells that
+// differ) before every wait for a key, before a stop, and when pending output grows large.
+struct Console {
+  uint8_t cells[kRows][kColumns];  // code page 437 bytes
+  int     column = 1, row = 1;     // the cursor, counted from 1
+
+  // What the terminal is known to show, and where its cursor stands (0: not known).
+  uint8_t     shown[kRows][kColumns];
+  bool        shownKnown = false;
+  int         terminalColumn = 0, terminalRow = 0;
+  std::string output;  // bytes not yet handed to the host
+
+  // Keyboard decoding that carries over from one wait to the next.
+  bool lastKeyWasCarriageReturn = false;
+};
+
+Console& theConsole();
+// A fresh model for a new program (or test): blank, cursor at (1, 1), terminal not known.
+void resetConsole(Console& console);
+
+void clear(Console& console);
+void goTo(Console& console, int column, int row);
+int  currentRow(const Console& console);
+void write(Console& console, const BoundedString& text);
+void write(Console& console, uint8_t byte);
+void writeLine(Console& console, const BoundedString& text);
+void waitForLine(Console& console);
+
+// Brings the terminal up to date with the model and hands the bytes to the host.
+void flush(Console& console);
+// Writes text at the cursor so that its bytes stand contiguous in the output stream
+// (the fatal line and the interrupt's "^C"), then CR LF.
+void writeLineThrough(Console& console, const BoundedString& text);
+
+// Code page 437 glyphs as UTF-8, and back.
+const char* glyphUtf8(uint8_t byte);
+int         cp437ForCodePoint(uint32_t codePoint);  // -1 when there is none

@@ -1,0 +1,12 @@
+// The stops that end a program: a failed file operation, and the interrupt key.
+#pragma once
+
+#include "place.h"
+
+// Writes "Runtime error NNN at UUUU:LLLL." at the Console's cursor and exits with code.
+// Files are neither flushed nor closed; records already written stay.
+[[noreturn]] void fatalIoStop(int code, Place place);
+// Shows "^C" at the cursor, moves to column 1 of the next row and exits with status 255.
+[[noreturn]] void interruptStop();
+// A normal end: the screen is brought up to date and the terminal given back.
+[[noreturn]] void endProgram(int status);

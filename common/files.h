@@ -1,0 +1,54 @@
+// Text files read and written line by line, and files of 16-bit records.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "bounded_string.h"
+#include "place.h"
+
+// Every operation checks itself: a failure ends the program through fatalIoStop at place.
+
+struct TextReader {
+  int     handle = -1;
+  uint8_t buffer[65536];
+  size_t  position = 0;  // next unread byte in buffer
+  size_t  filled   = 0;  // bytes held in buffer
+  bool    physicalEnd = false;
+};
+
+struct TextWriter {
+  int     handle = -1;
+  uint8_t buffer[65536];
+  size_t  filled = 0;
+};
+
+struct RecordFile {
+  int     handle = -1;
+  int64_t position = 0;  // byte position in the file
+  int64_t size     = 0;  // the file's size in bytes
+  // Records reach the system in batches; the pending ones are handed over when the batch
+  // is full, at close and at every stop, so no record written is ever lost.
+  uint8_t pending[16384];
+  size_t  pendingBytes = 0;
+  uint8_t readAhead[16384];
+  size_t  readPosition = 0, readFilled = 0;
+};
+
+void openForReading(TextReader& reader, std::string_view fixedName, Place place);
+bool atEnd(TextReader& reader, Place place);
+void readLine(TextReader& reader, BoundedString& field, Place place);
+
+void createForWriting(TextWriter& writer, std::string_view fixedName, Place place);
+void writeLine(TextWriter& writer, const BoundedString& text, Place place);
+void close(TextWriter& writer, Place place);
+
+void    createRecordFile(RecordFile& file, std::string_view fixedName, Place place);
+void    openRecordFile(RecordFile& file, std::string_view fixedName, Place place);
+void    writeRecord(RecordFile& file, int16_t value, Place place);
+int16_t readRecord(RecordFile& file, Place place);
+bool    atEnd(RecordFile& file, Place place);
+void    close(RecordFile& file, Place place);
+
+// Hands every open record file's pending records to the system; used by the stops.
+void handOverPendingRecords();
