@@ -5,7 +5,8 @@
 
 struct Run;
 
-inline constexpr int kOpcodeRows = 160;
+inline constexpr int  kOpcodeRows        = 160;
+inline constexpr char kOpcodeTableName[] = "a:\\dicotomi.txt";
 
 struct OpcodeEntry {
   BoundedString key{8};

@@ -9,20 +9,36 @@ struct Run;
 
 inline constexpr int kBuckets = 101;
 
+// A label's name as the table holds it: at most 8 bytes, compared by length and bytes.
+struct SymbolName {
+  uint8_t len = 0;
+  uint8_t bytes[8];
+};
+
 struct SymbolNode {
-  BoundedString name{8};
-  int16_t       value = 0;
-  SymbolNode*   next  = nullptr;
+  SymbolName  name;
+  int16_t     value = 0;
+  SymbolNode* next  = nullptr;
 };
 
 struct SymbolEntry {
-  BoundedString name{8};
-  int16_t       value = 0;
-  SymbolNode*   next  = nullptr;
+  SymbolName  name;  // " " in an empty bucket
+  int16_t     value = 0;
+  SymbolNode* next  = nullptr;
+};
+
+// Every chain node by its whole name, beside the chains: a name is held at most once in the
+// table, so finding it here gives what walking its bucket's chain gives, without the walk.
+struct ChainIndex {
+  SymbolNode** slots    = nullptr;  // open addressing; nullptr is a free slot
+  uint32_t     capacity = 0;        // 0 or a power of two
+  uint32_t     count    = 0;
 };
 
 struct SymbolTable {
   SymbolEntry buckets[kBuckets];
+  SymbolNode* chainEnds[kBuckets] = {};  // each chain's last node, so appending needs no walk
+  ChainIndex  chainIndex;
 };
 
 void    clearSymbolTable(Run& run);
@@ -32,4 +48,7 @@ void    defineLabel(Run& run, const BoundedString& label, const BoundedString& o
 // 0 for a name that is in no bucket (unknownOperand is set).
 int16_t lookupOperand(Run& run, const BoundedString& name);
 // Gives the chain nodes back; the end of a run.
-void    releaseSymbolTable(SymbolTable& table);
+void releaseSymbolTable(SymbolTable& table);
+
+bool          sameName(const SymbolName& held, const BoundedString& name);
+BoundedString nameText(const SymbolName& held);

@@ -15,9 +15,13 @@ void assign(BoundedString& destination, const BoundedString& source) {
   destination.len = static_cast<uint8_t>(count);
 }
 
-int length(const BoundedString& text) { return text.len; }
+int length(const BoundedString& text) {
+  return text.len;
+}
 
-uint8_t charAt(const BoundedString& text, int position) { return text.bytes[position - 1]; }
+uint8_t charAt(const BoundedString& text, int position) {
+  return text.bytes[position - 1];
+}
 
 void setCharAt(BoundedString& field, int position, uint8_t byte) {
   field.bytes[position - 1] = byte;
@@ -60,8 +64,10 @@ BoundedString concatenate(const BoundedString& a, const BoundedString& b, const 
 }
 
 void insertAt(const BoundedString& text, BoundedString& destination, int16_t position) {
-  const BoundedString head = substring(destination, 1, static_cast<int16_t>(position - 1));
-  const BoundedString rest = substring(destination, position, 255);
+  // position - 1 would wrap for the most negative position; anything below 1 means in front.
+  const int16_t       headCount = position <= 1 ? 0 : static_cast<int16_t>(position - 1);
+  const BoundedString head      = substring(destination, 1, headCount);
+  const BoundedString rest      = substring(destination, position, 255);
   assign(destination, concatenate(head, text, rest));
 }
 
@@ -85,7 +91,7 @@ static int hexDigit(uint8_t byte) {
 }
 
 int32_t parseNumber(const BoundedString& text) {
-  int i = 0;
+  int       i = 0;
   const int n = text.len;
   while (i < n && text.bytes[i] == ' ') ++i;
   if (i == n) return 0;
@@ -125,7 +131,8 @@ BoundedString formatDecimal(int32_t value, int width) {
   BoundedString text;
   const int     pad = std::max(0, width - count);
   for (int i = 0; i < pad && text.len < 255; ++i) text.bytes[text.len++] = ' ';
-  while (count > 0 && text.len < 255) text.bytes[text.len++] = static_cast<uint8_t>(digits[--count]);
+  while (count > 0 && text.len < 255)
+    text.bytes[text.len++] = static_cast<uint8_t>(digits[--count]);
   return text;
 }
 

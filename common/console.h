@@ -17,7 +17,7 @@ struct Console {
 
   // What the terminal is known to show, and where its cursor stands (0: not known).
   uint8_t     shown[kRows][kColumns];
-  bool        shownKnown = false;
+  bool        shownKnown     = false;
   int         terminalColumn = 0, terminalRow = 0;
   std::string output;  // bytes not yet handed to the host
 
@@ -42,6 +42,18 @@ void flush(Console& console);
 // Writes text at the cursor so that its bytes stand contiguous in the output stream
 // (the fatal line and the interrupt's "^C"), then CR LF.
 void writeLineThrough(Console& console, const BoundedString& text);
+// As the program ends (the host's exit calls it): brings the terminal up to date, gives it
+// back its whole height, and leaves its cursor at column 1 below everything shown.
+void leaveScreen(Console& console);
+// The same give-back for a signal's sudden end, as bytes a handler writes unchanged: the whole
+// height back, the cursor kept, a fresh line.
+inline constexpr char kScreenGiveBack[] =
+    "\x1b"
+    "7"
+    "\x1b[r"
+    "\x1b"
+    "8"
+    "\r\n";
 
 // Code page 437 glyphs as UTF-8, and back.
 const char* glyphUtf8(uint8_t byte);

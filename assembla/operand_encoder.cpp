@@ -1,0 +1,119 @@
+// The operand encoder: a line's operand columns as sixteen characters of operand digits.
+#include "operand_encoder.h"
+
+#include <string_view>
+
+#include "run.h"
+#include "symbol_table.h"
+
+namespace {
+
+enum class Step { blanks, absolute, pageZero, hexByte };
+
+struct ModeStep {
+  std::string_view code;
+  Step             step;
+};
+
+// The fourteen mode codes, in the order they are tested.
+constexpr ModeStep kModeSteps[] = {
+    {"imp", Step::blanks  },
+    {"acc", Step::blanks  },
+    {"ass", Step::absolute},
+    {"abx", Step::absolute},
+    {"aby", Step::absolute},
+    {"pa0", Step::pageZero},
+    {"(x)", Step::pageZero},
+    {"()y", Step::pageZero},
+    {"p0x", Step::pageZero},
+    {"p0y", Step::pageZero},
+    {"ind", Step::absolute},
+    {"imm", Step::hexByte },
+    {"rel", Step::hexByte },
+    {"   ", Step::blanks  },
+};
+
+const BoundedString kEightBlanks   = filled(8, 8, ' ');
+const BoundedString kSixteenBlanks = filled(16, 16, ' ');
+const BoundedString kEightZeros    = filled(8, 8, '0');
+
+// Character i of a field; positions past its length read as blanks.
+uint8_t characterAt(const BoundedString& field, int position) {
+  return position <= field.len ? field.bytes[position - 1] : ' ';
+}
+
+int hexValue(uint8_t character) {
+  if (character >= '0' && character <= '9') return character - '0';
+  if (character >= 'A' && character <= 'F') return character - 'A' + 10;
+  if (character >= 'a' && character <= 'f') return character - 'a' + 10;
+  return -1;
+}
+
+// The low `count` bits of value as binary digits, most significant first.
+void writeDigits(uint8_t* out, unsigned value, int count) {
+  for (int i = 0; i < count; ++i) out[i] = ((value >> (count - 1 - i)) & 1U) != 0 ? '1' : '0';
+}
+
+}  // namespace
+
+void encodeAbsolute(Run& run, const BoundedString& operandField) {
+  if (characterAt(operandField, 1) == ' ') return;
+  const auto value = static_cast<uint16_t>(lookupOperand(run, operandField));
+  // Low byte first, as the processor stores an address.
+  BoundedString& bits = run.operandBits;
+  writeDigits(bits.bytes, value & 0xFFU, 8);
+  writeDigits(bits.bytes + 8, value >> 8, 8);
+  bits.len = 16;
+}
+
+void encodePageZero(Run& run, const BoundedString& operandField) {
+  encodeAbsolute(run, operandField);
+  const BoundedString low  = substring(run.operandBits, 1, 8);
+  const BoundedString high = substring(run.operandBits, 9, 8);
+  if (equals(high, kEightZeros)) {
+    assign(run.operandBits, concatenate(low, kEightBlanks));
+  } else {
+    run.flags.pageZeroMismatch = true;
+  }
+}
+
+void encodeHexByte(Run& run, const BoundedString& operandField) {
+  BoundedString nibbles[2] = {BoundedString(4), BoundedString(4)};
+  for (int i = 1; i <= 2; ++i) {
+    const int value = hexValue(characterAt(operandField, i));
+    if (value < 0) {
+      // A bad character overwrites both slots; a good one after it takes its own back.
+      assign(nibbles[0], BoundedString(" err"));
+      assign(nibbles[1], BoundedString("ore!"));
+      run.flags.nonHexOperand = true;
+    } else {
+      writeDigits(nibbles[i - 1].bytes, static_cast<unsigned>(value), 4);
+      nibbles[i - 1].len = 4;
+    }
+  }
+  assign(run.operandBits, concatenate(nibbles[0], nibbles[1], kEightBlanks));
+}
+
+void encodeOperand(Run& run, const BoundedString& opcodeField, const BoundedString& operandField) {
+  BoundedString modeCode(3);
+  assign(modeCode, substring(opcodeField, 4, 3));
+  for (const ModeStep& mode : kModeSteps) {
+    if (mode.code != modeCode.view()) continue;
+    switch (mode.step) {
+      case Step::blanks:
+        assign(run.operandBits, kSixteenBlanks);
+        break;
+      case Step::absolute:
+        encodeAbsolute(run, operandField);
+        break;
+      case Step::pageZero:
+        encodePageZero(run, operandField);
+        break;
+      case Step::hexByte:
+        encodeHexByte(run, operandField);
+        break;
+    }
+    return;
+  }
+  run.flags.unknownMode = true;
+}

@@ -1,0 +1,71 @@
+// Pass 1: the fixed source columns, the mode sizes, and every label with its value.
+#include <string_view>
+
+#include "console.h"
+#include "files.h"
+#include "run.h"
+#include "source.h"
+#include "symbol_table.h"
+
+static constexpr uint16_t kUnit = 0x0011;
+
+namespace {
+
+struct ModeSize {
+  std::string_view code;
+  int              size;
+};
+
+constexpr ModeSize kModeSizes[] = {
+    {"imp", 1},
+    {"acc", 1},
+    {"ass", 3},
+    {"abx", 3},
+    {"aby", 3},
+    {"ind", 3},
+    {"pa0", 2},
+    {"(x)", 2},
+    {"()y", 2},
+    {"p0x", 2},
+    {"p0y", 2},
+    {"imm", 2},
+    {"rel", 2},
+};
+
+constexpr uint16_t kStartAddress = 0x0500;
+
+}  // namespace
+
+void padSourceLine(BoundedString& sourceLine) {
+  while (sourceLine.len < kSourceColumns && sourceLine.len < sourceLine.capacity)
+    sourceLine.bytes[sourceLine.len++] = ' ';
+}
+
+int modeSize(const BoundedString& modeCode) {
+  for (const ModeSize& mode : kModeSizes) {
+    if (mode.code == modeCode.view()) return mode.size;
+  }
+  return 0;
+}
+
+void runPass1(Run& run) {
+  clear(run.console);
+  TextReader reader;
+  openForReading(reader, kSourceName, HERE);
+  uint16_t locationCounter = kStartAddress;
+  clearSymbolTable(run);
+
+  BoundedString sourceLine(kSourceColumns), label(8), modeCode(3), operandField(8);
+  BoundedString opcodeColumn(1);
+  while (!atEnd(reader, HERE)) {
+    readLine(reader, sourceLine, HERE);
+    // Column 10 as the line really holds it: a label alone on a short line is an address.
+    assign(opcodeColumn, substring(sourceLine, 10, 1));
+    padSourceLine(sourceLine);
+    assign(label, substring(sourceLine, 1, 8));
+    assign(modeCode, substring(sourceLine, 13, 3));
+    assign(operandField, substring(sourceLine, 18, 8));
+    defineLabel(run, label, operandField, opcodeColumn, static_cast<int16_t>(locationCounter));
+    locationCounter = static_cast<uint16_t>(locationCounter + modeSize(modeCode));
+  }
+}

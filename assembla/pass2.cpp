@@ -1,0 +1,95 @@
+// Pass 2: every line with its code on the framed screen page, in the listing and the bit file.
+#include "pass2.h"
+
+#include "bit_file.h"
+#include "console.h"
+#include "files.h"
+#include "opcode_table.h"
+#include "operand_encoder.h"
+#include "run.h"
+#include "source.h"
+
+static constexpr uint16_t kUnit = 0x0015;
+
+namespace {
+
+constexpr int kFirstSourceRow = 5;
+constexpr int kLowerBorderRow = 23;
+constexpr int kFrameColumn    = 36;
+constexpr int kCodeColumn     = 38;
+constexpr int kPromptRow      = 24;
+
+constexpr uint8_t kHorizontal = 196;  // ─
+constexpr uint8_t kVertical   = 186;  // ║
+
+const BoundedString kFirstHeading(
+    "    CODICE MNEMONICO                           CODICE MACCHINA ");
+const BoundedString kLaterHeading("    CODICE MNEMONICO                           CODICE MACCHINA");
+const BoundedString kOneBlank(" ");
+const BoundedString kColumnWords("label    c.o.    operandi ");
+const BoundedString kPrompt("premi invio per continuare");
+const BoundedString kThreeBlanks("   ");
+
+void drawPageTop(Console& console, const BoundedString& heading) {
+  writeLine(console, heading);
+  writeLine(console, kOneBlank);
+  writeLine(console, kColumnWords);
+  for (int column = 1; column <= kColumns; ++column) {
+    goTo(console, column, 4);
+    write(console, kHorizontal);
+    goTo(console, column, kLowerBorderRow);
+    write(console, kHorizontal);
+  }
+  for (int row = 1; row <= kLowerBorderRow; ++row) {
+    goTo(console, kFrameColumn, row);
+    write(console, kVertical);
+  }
+  goTo(console, 1, kFirstSourceRow);
+}
+
+}  // namespace
+
+void runPass2(Run& run) {
+  Console& console    = run.console;
+  int      rowCounter = kFirstSourceRow + 1;
+
+  TextWriter listing;
+  createForWriting(listing, kListingName, HERE);
+  TextReader source;
+  openForReading(source, kSourceName, HERE);
+
+  BoundedString listingLine = filled(60, 60, ' ');
+  BoundedString sourceLine(kSourceColumns), opcodeField(8), operandField(8);
+  BoundedString codeSlice(24);
+  drawPageTop(console, kFirstHeading);
+
+  while (!atEnd(source, HERE)) {
+    readLine(source, sourceLine, HERE);
+    padSourceLine(sourceLine);
+    if (currentRow(console) == kLowerBorderRow) {  // the page holds 18 lines already
+      goTo(console, 1, kPromptRow);
+      write(console, kPrompt);
+      waitForLine(console);
+      clear(console);
+      drawPageTop(console, kLaterHeading);
+      rowCounter = kFirstSourceRow + 1;
+    }
+    assign(opcodeField, substring(sourceLine, 10, 8));
+    assign(operandField, substring(sourceLine, 18, 8));
+    write(console, sourceLine);
+
+    encodeOperand(run, opcodeField, operandField);
+    searchOpcode(run, opcodeField);
+
+    goTo(console, kCodeColumn, rowCounter - 1);
+    assign(listingLine, concatenate(sourceLine, kThreeBlanks, run.opcodeBits, run.operandBits));
+    assign(codeSlice, substring(listingLine, 37, 24));
+    writeCodeBits(run, codeSlice);
+    writeLine(listing, listingLine, HERE);
+    write(console, run.opcodeBits);
+    write(console, run.operandBits);
+    goTo(console, 1, rowCounter);
+    ++rowCounter;
+  }
+  close(listing, HERE);
+}

@@ -1,0 +1,181 @@
+// The symbol table: bucket hash, label definition with its constant tests, operand lookup.
+#include "symbol_table.h"
+
+#include <cstring>
+#include <new>
+
+#include "fatal.h"
+#include "host.h"
+#include "run.h"
+
+static constexpr uint16_t kUnit = 0x0012;
+
+bool sameName(const SymbolName& held, const BoundedString& name) {
+  if (held.len != name.len) return false;
+  for (int i = 0; i < held.len; ++i) {
+    if (held.bytes[i] != name.bytes[i]) return false;
+  }
+  return true;
+}
+
+BoundedString nameText(const SymbolName& held) {
+  BoundedString text(8);
+  text.len = held.len;
+  std::memcpy(text.bytes, held.bytes, held.len);
+  return text;
+}
+
+static void setName(SymbolName& held, const BoundedString& name) {
+  held.len = static_cast<uint8_t>(name.len < 8 ? name.len : 8);
+  std::memcpy(held.bytes, name.bytes, held.len);
+}
+
+static bool isEmptyBucket(const SymbolEntry& bucket) {
+  return bucket.name.len == 1 && bucket.name.bytes[0] == ' ';
+}
+
+// The code of position i (1 to 8); positions past the name's length read as blanks.
+static int codeAt(const BoundedString& name, int position) {
+  return position <= name.len ? name.bytes[position - 1] : ' ';
+}
+
+int16_t hashLabel(const BoundedString& name) {
+  // The low five weights wrap at 16 bits and are read as signed before the high three join.
+  uint16_t low = 0;
+  for (int i = 1, weight = 1; i <= 5; ++i, weight *= 10) {
+    low = static_cast<uint16_t>(low + static_cast<uint16_t>(weight * codeAt(name, i)));
+  }
+  const int64_t high =
+      100000LL * codeAt(name, 6) + 1000000LL * codeAt(name, 7) + 10000000LL * codeAt(name, 8);
+  const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(high + static_cast<int16_t>(low)));
+  const int32_t remainder = sum % kBuckets;
+  return static_cast<int16_t>(remainder < 0 ? (remainder + kBuckets) % kBuckets : remainder);
+}
+
+// ---- The index of chain nodes by name -----------------------------------------------------
+
+static uint32_t nameHash(const uint8_t* bytes, int len) {
+  uint64_t key = 0;
+  std::memcpy(&key, bytes, static_cast<size_t>(len));
+  key ^= static_cast<uint64_t>(len) << 60;
+  key ^= key >> 33;  // a 64-bit finalizer: every byte reaches the slot number
+  key *= 0xFF51AFD7ED558CCDULL;
+  key ^= key >> 33;
+  return static_cast<uint32_t>(key);
+}
+
+static SymbolNode* findIndexed(const ChainIndex& index, const BoundedString& name) {
+  if (index.capacity == 0 || name.len > 8) return nullptr;
+  const uint32_t mask = index.capacity - 1;
+  for (uint32_t slot = nameHash(name.bytes, name.len) & mask;; slot = (slot + 1) & mask) {
+    SymbolNode* node = index.slots[slot];
+    if (node == nullptr || sameName(node->name, name)) return node;
+  }
+}
+
+static void placeIndexed(ChainIndex& index, SymbolNode* node) {
+  const uint32_t mask = index.capacity - 1;
+  uint32_t       slot = nameHash(node->name.bytes, node->name.len) & mask;
+  while (index.slots[slot] != nullptr) slot = (slot + 1) & mask;
+  index.slots[slot] = node;
+  ++index.count;
+}
+
+static void addIndexed(ChainIndex& index, SymbolNode* node) {
+  if (2 * (index.count + 1) > index.capacity) {  // keep at least half the slots free
+    const uint32_t capacity = index.capacity == 0 ? 256 : 2 * index.capacity;
+    void*          block    = host().allocate(sizeof(SymbolNode*) * capacity);
+    if (block == nullptr) fatalIoStop(203, HERE);
+    ChainIndex grown{static_cast<SymbolNode**>(block), capacity, 0};
+    std::memset(grown.slots, 0, sizeof(SymbolNode*) * capacity);
+    for (uint32_t i = 0; i < index.capacity; ++i) {
+      if (index.slots[i] != nullptr) placeIndexed(grown, index.slots[i]);
+    }
+    host().release(index.slots);
+    index = grown;
+  }
+  placeIndexed(index, node);
+}
+
+// ---- The table ------------------------------------------------------------------------------
+
+void releaseSymbolTable(SymbolTable& table) {
+  for (int h = 0; h < kBuckets; ++h) {
+    for (SymbolNode* node = table.buckets[h].next; node != nullptr;) {
+      SymbolNode* following = node->next;
+      node->~SymbolNode();
+      host().release(node);
+      node = following;
+    }
+    table.buckets[h].next = nullptr;
+    table.chainEnds[h]    = nullptr;
+  }
+  host().release(table.chainIndex.slots);
+  table.chainIndex = ChainIndex{};
+}
+
+void clearSymbolTable(Run& run) {
+  SymbolTable& table = run.symbolTable;
+  releaseSymbolTable(table);
+  for (SymbolEntry& bucket : table.buckets) {
+    bucket.next  = nullptr;
+    bucket.value = 0;
+    setName(bucket.name, BoundedString(" "));
+  }
+}
+
+static int16_t low16(int32_t number) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(number)));
+}
+
+static bool definesNothing(const BoundedString& label) {
+  static const BoundedString kEightBlanks = filled(8, 8, ' ');
+  // An empty field (a line that ends before column 1) counts as eight blanks.
+  return label.len == 0 || equals(label, kEightBlanks) || label.bytes[0] == 13;
+}
+
+void defineLabel(Run& run, const BoundedString& label, const BoundedString& operand,
+                 const BoundedString& opcodeColumn, int16_t location) {
+  if (definesNothing(label)) return;
+  const int16_t h      = hashLabel(label);
+  SymbolEntry&  bucket = run.symbolTable.buckets[h];
+
+  // At a bucket's head a line is a constant when its column 10 is a blank.
+  if (isEmptyBucket(bucket)) {
+    setName(bucket.name, label);
+    const bool constant = opcodeColumn.len == 1 && opcodeColumn.bytes[0] == ' ';
+    bucket.value        = constant ? low16(parseNumber(operand)) : location;
+    return;
+  }
+
+  // A name is held at most once in the whole table, so the index answers for the chain.
+  if (sameName(bucket.name, label) || findIndexed(run.symbolTable.chainIndex, label) != nullptr) {
+    run.flags.duplicateLabel = true;
+    return;
+  }
+
+  void* block = host().allocate(sizeof(SymbolNode));
+  if (block == nullptr) fatalIoStop(203, HERE);
+  SymbolNode* node = new (block) SymbolNode;
+  setName(node->name, label);
+  // In a chain node a label is a constant when it begins with "#".
+  node->value = label.bytes[0] == '#' ? low16(parseNumber(operand)) : location;
+  node->next  = nullptr;
+
+  SymbolNode*& last = run.symbolTable.chainEnds[h];
+  if (last == nullptr) {
+    bucket.next = node;
+  } else {
+    last->next = node;
+  }
+  last = node;
+  addIndexed(run.symbolTable.chainIndex, node);
+}
+
+int16_t lookupOperand(Run& run, const BoundedString& name) {
+  const SymbolEntry& bucket = run.symbolTable.buckets[hashLabel(name)];
+  if (sameName(bucket.name, name)) return bucket.value;
+  if (const SymbolNode* node = findIndexed(run.symbolTable.chainIndex, name)) return node->value;
+  run.flags.unknownOperand = true;
+  return 0;
+}

@@ -1,0 +1,342 @@
+// The Console's 80 by 25 model and its rendering as VT100 sequences with UTF-8 glyphs.
+#include "console.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "fatal.h"
+#include "host.h"
+
+namespace {
+
+// Pending output is handed over at this size even between flushes (a run that scrolls a lot).
+constexpr size_t  kHandOverBytes = 64 * 1024;
+constexpr uint8_t kBlank         = ' ';
+
+constexpr char kScrollRegion[]  = "\x1b[1;25r";  // the terminal scrolls only the top 25 rows
+constexpr char kClearTerminal[] = "\x1b[H\x1b[2J";
+constexpr char kWholeHeight[]   = "\x1b[r";  // also homes the terminal's cursor
+
+struct Glyph {
+  char    bytes[4];  // copied whole; length of them count
+  uint8_t length;
+};
+
+struct GlyphTable {
+  Glyph glyphs[256];
+};
+
+GlyphTable buildGlyphTable() {
+  GlyphTable built{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const char* text = glyphUtf8(static_cast<uint8_t>(byte));
+    size_t      size = std::strlen(text);
+    std::memcpy(built.glyphs[byte].bytes, text, size);
+    built.glyphs[byte].length = static_cast<uint8_t>(size);
+  }
+  return built;
+}
+
+const GlyphTable kGlyphTable = buildGlyphTable();
+
+// The bytes that move the cursor instead of showing a glyph.
+constexpr bool isMoveByte(uint8_t byte) {
+  return byte == 7 || byte == 8 || byte == 10 || byte == 13;
+}
+
+void blankGrid(uint8_t grid[kRows][kColumns]) {
+  std::memset(grid, kBlank, kRows * kColumns);
+}
+
+void scrollGrid(uint8_t grid[kRows][kColumns]) {
+  std::memmove(grid[0], grid[1], (kRows - 1) * kColumns);
+  std::memset(grid[kRows - 1], kBlank, kColumns);
+}
+
+void forgetTerminalCursor(Console& console) {
+  console.terminalColumn = console.terminalRow = 0;
+}
+
+void handOver(Console& console) {
+  if (console.output.empty()) return;
+  host().writeScreen(console.output.data(), console.output.size());
+  console.output.clear();
+}
+
+void handOverIfLarge(Console& console) {
+  if (console.output.size() >= kHandOverBytes) handOver(console);
+}
+
+char* appendNumber(char* to, int value) {
+  if (value >= 10) *to++ = static_cast<char>('0' + value / 10);
+  *to++ = static_cast<char>('0' + value % 10);
+  return to;
+}
+
+// CUP; at most kCupBytes.
+constexpr int kCupBytes = 8;
+char*         appendCup(char* to, int column, int row) {
+          *to++ = '\x1b';
+          *to++ = '[';
+          to    = appendNumber(to, row);
+          *to++ = ';';
+          to    = appendNumber(to, column);
+          *to++ = 'H';
+          return to;
+}
+
+// CUP, only when the terminal's cursor is not known to stand there already.
+void moveTerminalCursor(Console& console, int column, int row) {
+  if (console.terminalColumn == column && console.terminalRow == row) return;
+  char text[kCupBytes];
+  console.output.append(text, appendCup(text, column, row));
+  console.terminalColumn = column;
+  console.terminalRow    = row;
+}
+
+// The first output: the scroll region, a cleared terminal, and shown blank to match it.
+void takeTerminal(Console& console) {
+  console.output += kScrollRegion;
+  console.output += kClearTerminal;
+  blankGrid(console.shown);
+  console.shownKnown     = true;
+  console.terminalColumn = 1;
+  console.terminalRow    = 1;
+}
+
+void appendGlyph(Console& console, uint8_t byte) {
+  const Glyph& glyph = kGlyphTable.glyphs[byte];
+  console.output.append(glyph.bytes, glyph.length);
+}
+
+// Emits the cells that differ between the model and the terminal; the cursor is left anywhere.
+void bringCellsUpToDate(Console& console) {
+  if (!console.shownKnown) takeTerminal(console);
+  for (int r = 0; r < kRows; ++r) {
+    if (std::memcmp(console.cells[r], console.shown[r], kColumns) == 0) continue;
+    char  bytes[kColumns * (kCupBytes + 3) + 1];  // a CUP and a glyph for every cell
+    char* end    = bytes;
+    int   column = console.terminalColumn, row = console.terminalRow;
+    for (int c = 0; c < kColumns; ++c) {
+      uint8_t byte = console.cells[r][c];
+      if (byte == console.shown[r][c]) continue;
+      if (column != c + 1 || row != r + 1) end = appendCup(end, c + 1, r + 1);
+      const Glyph& glyph = kGlyphTable.glyphs[byte];
+      std::memcpy(end, glyph.bytes, sizeof glyph.bytes);
+      end += glyph.length;
+      console.shown[r][c] = byte;
+      column              = c + 2;
+      row                 = r + 1;
+    }
+    // A glyph in column 80 leaves the terminal about to wrap: never rely on where it goes.
+    if (column > kColumns) column = row = 0;
+    console.terminalColumn = column;
+    console.terminalRow    = row;
+    console.output.append(bytes, end);
+  }
+}
+
+// The terminal shows the model as it stands before the scroll, then scrolls its region the
+// same way with a line feed on row 25.
+void scrollScreen(Console& console) {
+  bringCellsUpToDate(console);
+  if (console.terminalRow == kRows && console.terminalColumn > 1) {
+    console.output += '\r';
+  } else {
+    moveTerminalCursor(console, 1, kRows);
+  }
+  console.output += '\n';
+  console.terminalColumn = 1;
+  console.terminalRow    = kRows;
+  scrollGrid(console.shown);
+  scrollGrid(console.cells);
+  handOverIfLarge(console);
+}
+
+inline void lineFeed(Console& console) {
+  if (console.row < kRows) {
+    ++console.row;
+  } else {
+    scrollScreen(console);
+  }
+}
+
+inline void putByte(Console& console, uint8_t byte) {
+  switch (byte) {
+    case 7:
+      console.output += '\a';
+      handOverIfLarge(console);
+      return;
+    case 8:
+      if (console.column > 1) --console.column;
+      return;
+    case 10:
+      lineFeed(console);
+      return;
+    case 13:
+      console.column = 1;
+      return;
+    default:
+      console.cells[console.row - 1][console.column - 1] = byte;
+      if (console.column < kColumns) {
+        ++console.column;
+      } else {
+        console.column = 1;
+        lineFeed(console);
+      }
+  }
+}
+
+inline bool movesOnly(uint8_t byte) {
+  return byte == 7 || byte == 8 || byte == 10 || byte == 13;
+}
+
+// The interrupt key acts at the next Console write.
+inline void actOnInterrupt() {
+  if (host().interruptPending()) interruptStop();
+}
+
+}  // namespace
+
+Console& theConsole() {
+  static Console console;
+  return console;
+}
+
+void resetConsole(Console& console) {
+  blankGrid(console.cells);
+  blankGrid(console.shown);
+  console.column     = 1;
+  console.row        = 1;
+  console.shownKnown = false;
+  forgetTerminalCursor(console);
+  console.output.clear();
+  console.lastKeyWasCarriageReturn = false;
+}
+
+void clear(Console& console) {
+  blankGrid(console.cells);
+  console.column = 1;
+  console.row    = 1;
+}
+
+void goTo(Console& console, int column, int row) {
+  if (column < 1 || column > kColumns || row < 1 || row > kRows) return;
+  console.column = column;
+  console.row    = row;
+}
+
+int currentRow(const Console& console) {
+  return console.row;
+}
+
+void write(Console& console, const BoundedString& text) {
+  int i = 0;
+  while (i < text.len) {
+    // Glyphs that stay on the cursor's row are plain stores.
+    int run  = 0;
+    int room = std::min(kColumns - console.column, text.len - i);
+    while (run < room && !isMoveByte(text.bytes[i + run])) ++run;
+    if (run > 0) {
+      std::memcpy(&console.cells[console.row - 1][console.column - 1], &text.bytes[i], run);
+      console.column += run;
+      i += run;
+    } else {
+      putByte(console, text.bytes[i++]);
+    }
+  }
+  actOnInterrupt();
+}
+
+void write(Console& console, uint8_t byte) {
+  putByte(console, byte);
+  actOnInterrupt();
+}
+
+void writeLine(Console& console, const BoundedString& text) {
+  for (int i = 0; i < text.len; ++i) putByte(console, text.bytes[i]);
+  putByte(console, 13);
+  putByte(console, 10);
+  actOnInterrupt();
+}
+
+void flush(Console& console) {
+  bringCellsUpToDate(console);
+  moveTerminalCursor(console, console.column, console.row);
+  handOver(console);
+}
+
+void writeLineThrough(Console& console, const BoundedString& text) {
+  bringCellsUpToDate(console);
+  // After a glyph in column 80 the terminal waits on that row; CR LF takes it where the
+  // model's wrap went (scrolling on row 25 as the model did) without breaking the text.
+  int  edgeRow    = 0;
+  auto followWrap = [&] {
+    console.output += "\r\n";
+    if (edgeRow == kRows) scrollGrid(console.shown);
+    console.terminalColumn = 1;
+    console.terminalRow    = std::min(edgeRow + 1, kRows);
+    edgeRow                = 0;
+  };
+  for (int i = 0; i < text.len; ++i) {
+    uint8_t byte = text.bytes[i];
+    if (edgeRow != 0) followWrap();
+    if (isMoveByte(byte)) {
+      putByte(console, byte);
+      continue;
+    }
+    moveTerminalCursor(console, console.column, console.row);
+    console.cells[console.row - 1][console.column - 1] = byte;
+    console.shown[console.row - 1][console.column - 1] = byte;
+    appendGlyph(console, byte);
+    if (console.column < kColumns) {
+      console.terminalColumn = ++console.column;
+      continue;
+    }
+    edgeRow        = console.row;
+    console.column = 1;
+    if (console.row < kRows) {
+      ++console.row;
+    } else {
+      scrollGrid(console.cells);
+    }
+  }
+  if (edgeRow != 0) followWrap();
+  moveTerminalCursor(console, console.column, console.row);
+  console.output += "\r\n";
+  console.column = 1;
+  if (console.row < kRows) {
+    ++console.row;
+  } else {
+    scrollGrid(console.cells);
+    scrollGrid(console.shown);
+  }
+  console.terminalColumn = 1;
+  console.terminalRow    = console.row;
+  handOver(console);
+}
+
+void leaveScreen(Console& console) {
+  bringCellsUpToDate(console);
+  int lastShownRow = 0;
+  for (int r = kRows; r >= 1 && lastShownRow == 0; --r) {
+    for (uint8_t byte : console.shown[r - 1]) {
+      if (byte != kBlank && byte != 0 && byte != 255) {
+        lastShownRow = r;
+        break;
+      }
+    }
+  }
+  int freshRow = std::max(console.row + (console.column > 1 ? 1 : 0), lastShownRow + 1);
+  console.output += kWholeHeight;
+  console.terminalColumn = 1;
+  console.terminalRow    = 1;
+  if (freshRow <= kRows) {
+    moveTerminalCursor(console, 1, freshRow);
+  } else {
+    moveTerminalCursor(console, 1, kRows);
+    console.output += "\r\n";
+    forgetTerminalCursor(console);
+  }
+  handOver(console);
+}

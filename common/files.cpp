@@ -1,0 +1,270 @@
+// Text files line by line and record files of 16-bit integers, each failure a fatal stop.
+#include "files.h"
+
+#include <cstring>
+
+#include "fatal.h"
+#include "host.h"
+
+namespace {
+
+constexpr uint8_t kCarriageReturn = 13;
+constexpr uint8_t kLineFeed       = 10;
+constexpr uint8_t kEndOfText      = 0x1A;
+
+constexpr int kNotOpen          = 103;
+constexpr int kNotOpenToRead    = 104;
+constexpr int kNotOpenToWrite   = 105;
+constexpr int kRecordIncomplete = 100;
+
+void check(int code, Place place) {
+  if (code != 0) fatalIoStop(code, place);
+}
+
+// ---- Text reader --------------------------------------------------------------------------
+
+// True when a byte is ready at reader.position, refilling the buffer when it is used up.
+bool byteReady(TextReader& reader, Place place) {
+  if (reader.position < reader.filled) return true;
+  if (reader.physicalEnd) return false;
+  size_t got = 0;
+  check(host().readFile(reader.handle, reader.buffer, sizeof reader.buffer, got), place);
+  reader.position    = 0;
+  reader.filled      = got;
+  reader.physicalEnd = got < sizeof reader.buffer;
+  return got > 0;
+}
+
+// The first CR or 1Ah among count bytes, or nullptr.
+const uint8_t* lineStop(const uint8_t* bytes, size_t count) {
+  const void* cr = std::memchr(bytes, kCarriageReturn, count);
+  if (cr != nullptr) count = static_cast<size_t>(static_cast<const uint8_t*>(cr) - bytes);
+  const void* eot = std::memchr(bytes, kEndOfText, count);
+  return static_cast<const uint8_t*>(eot != nullptr ? eot : cr);
+}
+
+void requireReadable(const TextReader& reader, Place place) {
+  if (reader.handle < 0) fatalIoStop(kNotOpenToRead, place);
+}
+
+// ---- Record files -------------------------------------------------------------------------
+
+// The record files holding records not yet handed over; the stops hand these over.
+constexpr int kMaxPendingFiles               = 8;
+RecordFile*   pendingFiles[kMaxPendingFiles] = {};
+
+bool enlistPending(RecordFile* file) {
+  for (RecordFile*& slot : pendingFiles) {
+    if (slot == nullptr) {
+      slot = file;
+      return true;
+    }
+  }
+  return false;
+}
+
+void delistPending(RecordFile* file) {
+  for (RecordFile*& slot : pendingFiles) {
+    if (slot == file) slot = nullptr;
+  }
+}
+
+// Hands the batch to the system; the batch is gone afterwards, whatever the outcome.
+int handOver(RecordFile& file) {
+  const int code =
+      file.pendingBytes == 0 ? 0 : host().writeFile(file.handle, file.pending, file.pendingBytes);
+  file.pendingBytes = 0;
+  delistPending(&file);
+  return code;
+}
+
+void startRecordFile(RecordFile& file, int handle) {
+  file.handle       = handle;
+  file.position     = 0;
+  file.size         = 0;
+  file.pendingBytes = 0;
+  file.readPosition = 0;
+  file.readFilled   = 0;
+}
+
+void requireOpen(const RecordFile& file, Place place) {
+  if (file.handle < 0) fatalIoStop(kNotOpen, place);
+}
+
+}  // namespace
+
+// ---- Text reader --------------------------------------------------------------------------
+
+void openForReading(TextReader& reader, std::string_view fixedName, Place place) {
+  int handle = -1;
+  check(host().openFile(fixedName, FileAccess::readExisting, handle), place);
+  reader.handle      = handle;
+  reader.position    = 0;
+  reader.filled      = 0;
+  reader.physicalEnd = false;
+}
+
+bool atEnd(TextReader& reader, Place place) {
+  requireReadable(reader, place);
+  return !byteReady(reader, place) || reader.buffer[reader.position] == kEndOfText;
+}
+
+void readLine(TextReader& reader, BoundedString& field, Place place) {
+  requireReadable(reader, place);
+  field.len = 0;
+
+  // Take bytes up to the CR or 1Ah, the physical end, or a full field.
+  while (field.len < field.capacity && byteReady(reader, place)) {
+    const uint8_t* from  = reader.buffer + reader.position;
+    const size_t   room  = static_cast<size_t>(field.capacity - field.len);
+    const size_t   ready = reader.filled - reader.position;
+    const size_t   span  = ready < room ? ready : room;
+    const uint8_t* stop  = lineStop(from, span);
+    const size_t   taken = stop != nullptr ? static_cast<size_t>(stop - from) : span;
+    std::memcpy(field.bytes + field.len, from, taken);
+    field.len = static_cast<uint8_t>(field.len + taken);
+    reader.position += taken;
+    if (stop != nullptr) break;
+  }
+
+  // Skip the rest of the line and its CR, and an LF right after the CR; stop before a 1Ah.
+  while (byteReady(reader, place)) {
+    const uint8_t* from = reader.buffer + reader.position;
+    const uint8_t* stop = lineStop(from, reader.filled - reader.position);
+    if (stop == nullptr) {
+      reader.position = reader.filled;
+      continue;
+    }
+    reader.position += static_cast<size_t>(stop - from);
+    if (*stop == kEndOfText) return;
+    ++reader.position;  // the CR
+    if (byteReady(reader, place) && reader.buffer[reader.position] == kLineFeed) ++reader.position;
+    return;
+  }
+}
+
+// ---- Text writer --------------------------------------------------------------------------
+
+namespace {
+
+void handOverText(TextWriter& writer, Place place) {
+  const size_t count = writer.filled;
+  writer.filled      = 0;
+  if (count != 0) check(host().writeFile(writer.handle, writer.buffer, count), place);
+}
+
+void appendText(TextWriter& writer, const uint8_t* bytes, size_t count, Place place) {
+  while (count > 0) {
+    const size_t room  = sizeof writer.buffer - writer.filled;
+    const size_t taken = count < room ? count : room;
+    std::memcpy(writer.buffer + writer.filled, bytes, taken);
+    writer.filled += taken;
+    bytes += taken;
+    count -= taken;
+    if (writer.filled == sizeof writer.buffer) handOverText(writer, place);
+  }
+}
+
+}  // namespace
+
+void createForWriting(TextWriter& writer, std::string_view fixedName, Place place) {
+  int handle = -1;
+  check(host().openFile(fixedName, FileAccess::createForWrite, handle), place);
+  writer.handle = handle;
+  writer.filled = 0;
+}
+
+void writeLine(TextWriter& writer, const BoundedString& text, Place place) {
+  if (writer.handle < 0) fatalIoStop(kNotOpenToWrite, place);
+  const size_t count = text.len;
+  if (writer.filled + count + 2 <= sizeof writer.buffer) {
+    std::memcpy(writer.buffer + writer.filled, text.bytes, count);
+    writer.buffer[writer.filled + count]     = kCarriageReturn;
+    writer.buffer[writer.filled + count + 1] = kLineFeed;
+    writer.filled += count + 2;
+    if (writer.filled == sizeof writer.buffer) handOverText(writer, place);
+    return;
+  }
+  static constexpr uint8_t kLineEnd[] = {kCarriageReturn, kLineFeed};
+  appendText(writer, text.bytes, count, place);
+  appendText(writer, kLineEnd, sizeof kLineEnd, place);
+}
+
+void close(TextWriter& writer, Place place) {
+  if (writer.handle < 0) fatalIoStop(kNotOpen, place);
+  handOverText(writer, place);
+  const int handle = writer.handle;
+  writer.handle    = -1;
+  check(host().closeFile(handle), place);
+}
+
+// ---- Record files -------------------------------------------------------------------------
+
+void createRecordFile(RecordFile& file, std::string_view fixedName, Place place) {
+  int handle = -1;
+  check(host().openFile(fixedName, FileAccess::createReadWrite, handle), place);
+  startRecordFile(file, handle);
+}
+
+void openRecordFile(RecordFile& file, std::string_view fixedName, Place place) {
+  int handle = -1;
+  check(host().openFile(fixedName, FileAccess::openReadWrite, handle), place);
+  startRecordFile(file, handle);
+  check(host().fileSize(handle, file.size), place);
+}
+
+void writeRecord(RecordFile& file, int16_t value, Place place) {
+  requireOpen(file, place);
+  if (file.pendingBytes == 0 && !enlistPending(&file)) {
+    // No room to keep a batch for the stops: this record goes out on its own.
+    const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF),
+                              static_cast<uint8_t>((value >> 8) & 0xFF)};
+    check(host().writeFile(file.handle, bytes, sizeof bytes), place);
+  } else {
+    file.pending[file.pendingBytes]     = static_cast<uint8_t>(value & 0xFF);
+    file.pending[file.pendingBytes + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+    file.pendingBytes += 2;
+    if (file.pendingBytes == sizeof file.pending) check(handOver(file), place);
+  }
+  file.position += 2;
+  if (file.position > file.size) file.size = file.position;
+}
+
+int16_t readRecord(RecordFile& file, Place place) {
+  requireOpen(file, place);
+  if (file.readFilled - file.readPosition < 2) {
+    // Keep the odd byte left over and fill the rest of the read-ahead behind it.
+    const size_t left = file.readFilled - file.readPosition;
+    if (left != 0) file.readAhead[0] = file.readAhead[file.readPosition];
+    size_t got = 0;
+    check(host().readFile(file.handle, file.readAhead + left, sizeof file.readAhead - left, got),
+          place);
+    file.readPosition = 0;
+    file.readFilled   = left + got;
+    if (file.readFilled < 2) fatalIoStop(kRecordIncomplete, place);
+  }
+  const uint8_t* bytes = file.readAhead + file.readPosition;
+  file.readPosition += 2;
+  file.position += 2;
+  return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
+}
+
+bool atEnd(RecordFile& file, Place place) {
+  requireOpen(file, place);
+  return file.position >= file.size;
+}
+
+void close(RecordFile& file, Place place) {
+  requireOpen(file, place);
+  const int written = handOver(file);
+  const int handle  = file.handle;
+  file.handle       = -1;
+  check(written, place);
+  check(host().closeFile(handle), place);
+}
+
+void handOverPendingRecords() {
+  for (RecordFile* file : pendingFiles) {
+    if (file != nullptr) handOver(*file);  // a failure here changes nothing: the stop goes on
+  }
+}

@@ -1,0 +1,84 @@
+// A host held in memory for tests and fuzz targets: files, screen, keys, faults.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host.h"
+
+// What exitProgram throws, so that a test sees the stop and its status.
+struct ProgramExit {
+  int status;
+};
+
+struct MemoryHost final : Host {
+  MemoryHost() = default;
+  // Frees every block still allocated, and gives the process its real host back when this
+  // one is current. Destroy whatever releases through it (a Run) first.
+  ~MemoryHost() override;
+  MemoryHost(const MemoryHost&)            = delete;
+  MemoryHost& operator=(const MemoryHost&) = delete;
+
+  // Files are named as after "a:\": "vessanto.txt".
+  void        putFile(const std::string& name, std::string bytes);
+  bool        hasFile(const std::string& name) const;
+  std::string fileBytes(const std::string& name) const;  // empty when there is no such file
+
+  // Faults: every later open of name fails with code; writes to name store no byte past
+  // capacity and then report 101, a full disk; allocate gives nullptr after count successes.
+  void failOpen(const std::string& name, int code);
+  void limitCapacity(const std::string& name, size_t capacity);
+  void limitAllocations(long count);
+
+  // Keys: the bytes of keys, then the end of input. The interrupt key: raised now, or at the
+  // key read that follows the first afterKeyReads reads (that read returns kInterrupted).
+  void setKeys(std::string keys);
+  void raiseInterrupt() { interrupt = true; }
+  void raiseInterruptAfter(long afterKeyReads) { interruptAfterReads = afterKeyReads; }
+
+  std::string screen;  // every byte given to writeScreen
+  bool        consoleStarted = false;
+  bool        keysDiscarded  = false;
+  long        keyReads       = 0;  // calls of readKeyByte
+  int         openHandles() const;
+  size_t      liveAllocations() const { return blocks.size(); }
+
+  int   openFile(std::string_view fixedName, FileAccess access, int& handle) override;
+  int   readFile(int handle, uint8_t* buffer, size_t want, size_t& got) override;
+  int   writeFile(int handle, const uint8_t* bytes, size_t count) override;
+  int   fileSize(int handle, int64_t& size) override;
+  int   closeFile(int handle) override;
+  void* allocate(size_t bytes) override;
+  void  release(void* block) override;
+
+  void              startConsole() override { consoleStarted = true; }
+  void              writeScreen(const char* bytes, size_t count) override;
+  int               readKeyByte(int timeoutMs) override;
+  bool              keyboardIsTerminal() const override { return false; }
+  bool              interruptPending() const override { return interrupt; }
+  void              discardPendingKeys() override;
+  [[noreturn]] void exitProgram(int status) override;
+
+ private:
+  struct OpenFile {
+    std::string name;
+    size_t      position = 0;
+    bool        open     = false;
+  };
+
+  std::map<std::string, std::string> files;
+  std::map<std::string, int>         openFailures;
+  std::map<std::string, size_t>      capacities;
+  std::vector<OpenFile>              handles;
+  std::set<void*>                    blocks;
+  long                               allocationsLeft = -1;  // negative: no limit
+  std::string                        keyBytes;
+  size_t                             keyPosition         = 0;
+  bool                               interrupt           = false;
+  long                               interruptAfterReads = -1;
+
+  OpenFile* openAt(int handle);
+};

@@ -1,0 +1,167 @@
+// Files of drive A: as files of the working directory, and node memory, on a POSIX host.
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "host_posix.h"
+
+namespace {
+
+// The name on drive A: without "a:\", in lower case.
+std::string lowerCaseName(std::string_view fixedName) {
+  if (fixedName.size() >= 3 && (fixedName[0] == 'a' || fixedName[0] == 'A') &&
+      fixedName[1] == ':' && fixedName[2] == '\\') {
+    fixedName.remove_prefix(3);
+  }
+  std::string name(fixedName);
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+bool creates(FileAccess access) {
+  return access == FileAccess::createForWrite || access == FileAccess::createReadWrite;
+}
+
+int openFlags(FileAccess access) {
+  // Non-blocking so that a FIFO never holds the program; cleared once the file is open.
+  const int always = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  switch (access) {
+    case FileAccess::readExisting:
+      return always | O_RDONLY;
+    case FileAccess::openReadWrite:
+      return always | O_RDWR;
+    case FileAccess::createForWrite:
+      return always | O_WRONLY | O_CREAT | O_TRUNC;
+    case FileAccess::createReadWrite:
+      return always | O_RDWR | O_CREAT | O_TRUNC;
+  }
+  return always | O_RDONLY;
+}
+
+// A working directory removed under the program still stats, but with no links left.
+bool workingDirectoryGone() {
+  struct stat status;
+  return stat(".", &status) != 0 || status.st_nlink == 0;
+}
+
+int failureCode(int errnoValue, FileAccess access) {
+  if (errnoValue == ENOENT && !creates(access) && workingDirectoryGone()) return 3;
+  return codeForErrno(errnoValue, access);
+}
+
+// Readers take regular files only: a FIFO or a device could hold them or never end.
+// Writers may also reach a character device or a FIFO that has a reader.
+bool acceptable(const struct stat& status, FileAccess access) {
+  if (S_ISREG(status.st_mode)) return true;
+  return creates(access) && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode));
+}
+
+}  // namespace
+
+std::string hostPathFor(std::string_view fixedName) {
+  const std::string lower = lowerCaseName(fixedName);
+  struct stat       status;
+  if (lstat(lower.c_str(), &status) == 0) return lower;
+
+  // DOS names know no case: take a name that differs only in letter case, the first in
+  // byte order when there are several.
+  std::string found;
+  if (DIR* directory = opendir(".")) {
+    while (const dirent* entry = readdir(directory)) {
+      if (strcasecmp(entry->d_name, lower.c_str()) == 0 &&
+          (found.empty() || entry->d_name < found)) {
+        found = entry->d_name;
+      }
+    }
+    closedir(directory);
+  }
+  return found.empty() ? lower : found;
+}
+
+int PosixHost::openFile(std::string_view fixedName, FileAccess access, int& handle) {
+  const std::string path = hostPathFor(fixedName);
+  int               fd;
+  do {
+    fd = open(path.c_str(), openFlags(access), 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return failureCode(errno, access);
+
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    const int code = failureCode(errno, access);
+    close(fd);
+    return code;
+  }
+  if (!acceptable(status, access)) {
+    close(fd);
+    return 5;  // refused as a directory would be
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  handle = fd;
+  return 0;
+}
+
+int PosixHost::readFile(int handle, uint8_t* buffer, size_t want, size_t& got) {
+  got = 0;
+  while (got < want) {
+    const ssize_t count = read(handle, buffer + got, want - got);
+    if (count > 0) {
+      got += static_cast<size_t>(count);
+    } else if (count == 0) {
+      break;  // the physical end
+    } else if (errno != EINTR) {
+      return codeForErrno(errno, FileAccess::readExisting);
+    }
+  }
+  return 0;
+}
+
+int PosixHost::writeFile(int handle, const uint8_t* bytes, size_t count) {
+  size_t stored = 0;
+  while (stored < count) {
+    const ssize_t written = write(handle, bytes + stored, count - stored);
+    if (written > 0) {
+      stored += static_cast<size_t>(written);
+    } else if (written == 0) {
+      return 101;  // nothing more was stored: a full disk
+    } else if (errno != EINTR) {
+      return codeForErrno(errno, FileAccess::createForWrite);
+    }
+  }
+  return 0;
+}
+
+int PosixHost::fileSize(int handle, int64_t& size) {
+  struct stat status;
+  if (fstat(handle, &status) != 0) return codeForErrno(errno, FileAccess::readExisting);
+  size = status.st_size;
+  return 0;
+}
+
+int PosixHost::closeFile(int handle) {
+  // After EINTR the descriptor is closed on Linux; anything else is a real failure.
+  if (close(handle) != 0 && errno != EINTR) return codeForErrno(errno, FileAccess::createForWrite);
+  return 0;
+}
+
+void* PosixHost::allocate(size_t bytes) {
+  return std::malloc(bytes != 0 ? bytes : 1);
+}
+
+void PosixHost::release(void* block) {
+  std::free(block);
+}
+
+Host& posixHost() {
+  static PosixHost theHost;
+  return theHost;
+}

@@ -1,0 +1,136 @@
+// The operand encoder: each mode's operand digits, the error text and the three flags.
+#include "operand_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "assembler_support.h"
+#include "symbol_table.h"
+
+namespace {
+
+const std::string kBlanks8(8, ' ');
+const std::string kBlanks16(16, ' ');
+
+struct OperandEncoderTest : AssemblerTest {
+  OperandEncoderTest() {
+    clearSymbolTable(*run);
+    // Constants whichever place they take: "#" names on lines whose column 10 is a blank.
+    for (const char* value : {"0512", "FFFE", "0034", "00FF", "0134", "0100", "8000", "0000"}) {
+      defineLabel(*run, field(8, padded(std::string("#") + value, 8)),
+                  field(8, padded("", 3) + "$" + value), field(1, " "), 0);
+    }
+  }
+
+  struct Result {
+    std::string bits;
+    ErrorFlags  flags;
+  };
+
+  // Encodes one line, starting from the given digits and clear flags.
+  Result encode(const std::string& mode, const std::string& operand,
+                const std::string& before = std::string(16, '?')) {
+    assign(run->operandBits, text(before));
+    run->flags = ErrorFlags{};
+    encodeOperand(*run, field(8, padded("LDA" + mode, 8)), field(8, padded(operand, 8)));
+    return {bytesOf(run->operandBits), run->flags};
+  }
+};
+
+enum Flag { none, mismatch, nonHex, mode, unknown };
+
+bool only(const ErrorFlags& flags, Flag flag) {
+  return flags.pageZeroMismatch == (flag == mismatch) && flags.nonHexOperand == (flag == nonHex) &&
+         flags.unknownMode == (flag == mode) && flags.unknownOperand == (flag == unknown) &&
+         !flags.duplicateLabel && !flags.unknownOpcode;
+}
+
+struct Case {
+  std::string mode, operand, bits;
+  Flag        flag;
+};
+
+void check(OperandEncoderTest& test, const Case& c) {
+  const auto result = test.encode(c.mode, c.operand);
+  EXPECT_EQ(result.bits, c.bits) << "'" << c.mode << "' '" << c.operand << "'";
+  EXPECT_TRUE(only(result.flags, c.flag)) << "'" << c.mode << "' '" << c.operand << "'";
+}
+
+TEST_F(OperandEncoderTest, EveryModeCodeGivesItsShape) {
+  const Case cases[] = {
+      {"imp", "#0512",  kBlanks16,                   none},
+      {"acc", "#0512",  kBlanks16,                   none},
+      {"   ", "#0512",  kBlanks16,                   none},
+      {"ass", "#0512",  "0001001000000101",          none},
+      {"abx", "#0512",  "0001001000000101",          none},
+      {"aby", "#0512",  "0001001000000101",          none},
+      {"ind", "#0512",  "0001001000000101",          none},
+      {"pa0", "#0034",  "00110100" + kBlanks8,       none},
+      {"(x)", "#0034",  "00110100" + kBlanks8,       none},
+      {"()y", "#0034",  "00110100" + kBlanks8,       none},
+      {"p0x", "#0034",  "00110100" + kBlanks8,       none},
+      {"p0y", "#0034",  "00110100" + kBlanks8,       none},
+      {"imm", "A9",     "10101001" + kBlanks8,       none},
+      {"rel", "FE",     "11111110" + kBlanks8,       none},
+      // Not one of the fourteen: the digits stay as the line before left them.
+      {"IMM", "A9",     std::string(16, '?'),        mode},
+      {"pa ", "#0034",  std::string(16, '?'),        mode},
+      {"xyz", "#0512",  std::string(16, '?'),        mode},
+  };
+  for (const Case& c : cases) check(*this, c);
+}
+
+TEST_F(OperandEncoderTest, TheWorkedExamples) {
+  const Case cases[] = {
+      {"ass", "#0512", "0001001000000101",    none    },
+      {"ass", "#FFFE", "1111111011111111",    none    },
+      {"ass", "#8000", "0000000010000000",    none    },
+      {"pa0", "#0034", "00110100" + kBlanks8, none    },
+      {"pa0", "#00FF", "11111111" + kBlanks8, none    },
+      {"pa0", "#0134", "0011010000000001",    mismatch},
+      {"pa0", "#0100", "0000000000000001",    mismatch},
+      {"imm", "A9",    "10101001" + kBlanks8, none    },
+      {"imm", "a9",    "10101001" + kBlanks8, none    },
+      {"imm", "A9XY",  "10101001" + kBlanks8, none    },  // past the second character unread
+      {"imm", "G1",    " err0001" + kBlanks8, nonHex  },
+      {"imm", "1G",    " errore!" + kBlanks8, nonHex  },
+      {"imm", "GG",    " errore!" + kBlanks8, nonHex  },
+      {"rel", " 5",    " err0101" + kBlanks8, nonHex  },
+      {"imm", "",      " errore!" + kBlanks8, nonHex  },
+      {"imp", "GG",    kBlanks16,             none    },
+  };
+  for (const Case& c : cases) check(*this, c);
+}
+
+TEST_F(OperandEncoderTest, AnUnknownLabelGivesZerosAndItsFlag) {
+  check(*this, {"ass", "NOWHERE", std::string(16, '0'), unknown});
+  check(*this, {"pa0", "NOWHERE", "00000000" + kBlanks8, unknown});
+}
+
+TEST_F(OperandEncoderTest, ABlankOperandLooksNothingUp) {
+  // Absolute modes leave the digits of the line before.
+  const auto absolute = encode("ass", "", "0101010101010101");
+  EXPECT_EQ(absolute.bits, "0101010101010101");
+  EXPECT_TRUE(only(absolute.flags, none));
+
+  // Page-zero modes test the digits of the line before.
+  const auto zeroHigh = encode("pa0", " #0034", "0011010000000000");
+  EXPECT_EQ(zeroHigh.bits, "00110100" + kBlanks8);
+  EXPECT_TRUE(only(zeroHigh.flags, none));
+  const auto blanksBefore = encode("pa0", "", kBlanks16);
+  EXPECT_EQ(blanksBefore.bits, kBlanks16);
+  EXPECT_TRUE(only(blanksBefore.flags, mismatch));
+}
+
+TEST_F(OperandEncoderTest, AShortOpcodeFieldHasAShortModeCode) {
+  for (const char* opcodeField : {"LDAim", "LDA", ""}) {
+    assign(run->operandBits, text(kBlanks16));
+    run->flags = ErrorFlags{};
+    encodeOperand(*run, field(8, opcodeField), field(8, "A9      "));
+    EXPECT_TRUE(run->flags.unknownMode) << opcodeField;
+    EXPECT_EQ(bytesOf(run->operandBits), kBlanks16);
+  }
+}
+
+}  // namespace
