@@ -223,7 +223,8 @@ class Builder:
         assert len(text) <= 8
         fixed = self._columns(name)
         if hash_label(fixed) in self.occupied and not allow_location:
-            fixed = (b"#" + fixed.rstrip())[:8].ljust(8)
+            assert len(fixed.rstrip()) < 8, "no room for a # in front of " + name
+            fixed = (b"#" + fixed.rstrip()).ljust(8)
         symbol = Symbol(fixed, "s_" + fixed.decode().strip().replace("#", "h_"), kind="const")
         if hash_label(fixed) in self.occupied and not fixed.startswith(b"#"):
             symbol.value, symbol.kind = self.pc & 0xFFFF, "here"  # the "#" rule's other side
@@ -383,9 +384,11 @@ def generate(lines: int | None = None, labels: str = "some", wrap: bool = False,
     b = Builder(wrap=wrap)
     count = 0
     # A few constants first, so that every page-zero instruction has one to name.
-    for k in range(4):
+    constants = 0
+    for _ in range(4):
         value = rng.randrange(256)
-        b.constant(f"Z{k:06d}", value, _number_text(rng, value, True), page_zero=True)
+        b.constant(f"Z{constants:06d}", value, _number_text(rng, value, True), page_zero=True)
+        constants += 1
         count += 1
     serial = 0
     limit = lines if lines is not None else 1 << 62
@@ -394,8 +397,9 @@ def generate(lines: int | None = None, labels: str = "some", wrap: bool = False,
         if roll < 0.05:
             page_zero = rng.random() < 0.7
             value = rng.randrange(256) if page_zero else rng.randrange(65536)
-            b.constant(f"{'Z' if page_zero else 'K'}{count:06d}", value,
+            b.constant(f"{'Z' if page_zero else 'K'}{constants:06d}", value,
                        _number_text(rng, value, page_zero), page_zero=page_zero)
+            constants += 1
         elif roll < 0.07 and labels == "some":
             b.blank(comment=b"commento")
         else:
@@ -426,8 +430,9 @@ def oracle_program(seed: int = 7) -> Program:
     """Every opcode-and-mode pair twice, in a shuffled order, with labels used backwards and
     forwards, page-zero and absolute constants in every number syntax (one of them below
     $100 in the absolute modes), branches both ways, lines that assemble to nothing, the
-    table's extra rows, and the two sides of the "#" rule: Y and END share bucket 21, so the
-    constant line END takes its address while #ENDE is a constant all the same."""
+    table's extra rows, and both sides of the "#" rule: Y and END share bucket 21, so the
+    constant line END takes its address, while the constants defined once the buckets
+    fill up get "#" names and stay constants."""
     rng = random.Random(seed)
     b = Builder()
     # Y is the head of bucket 21 and a constant; END lands behind it and gets the address.
@@ -462,7 +467,6 @@ def oracle_program(seed: int = 7) -> Program:
             b.constant("HASH", 0x0077, "$77", page_zero=True)
     b.here(b.new_label("FINE"), b";", b"fine")
     _fill_operands(b, rng)
-    # The pairs that must reach both ways: a branch back to the very first label, one forward.
     return b.build()
 
 
