@@ -18,7 +18,7 @@ constexpr char kClearTerminal[] = "\x1b[H\x1b[2J";
 constexpr char kWholeHeight[]   = "\x1b[r";  // also homes the terminal's cursor
 
 struct Glyph {
-  char    bytes[4];  // copied whole; length of them count
+  char    bytes[4];  // copied whole; the first length of them are the glyph
   uint8_t length;
 };
 
@@ -42,6 +42,13 @@ const GlyphTable kGlyphTable = buildGlyphTable();
 // The bytes that move the cursor instead of showing a glyph.
 constexpr bool isMoveByte(uint8_t byte) {
   return byte == 7 || byte == 8 || byte == 10 || byte == 13;
+}
+
+constexpr uint64_t kEachByte = 0x0101010101010101u;
+
+// True when one of eight bytes is below 14, where the moving bytes are; text rarely has one.
+constexpr bool mayHoldMoveByte(uint64_t eight) {
+  return ((eight - kEachByte * 14) & ~eight & (kEachByte * 0x80)) != 0;
 }
 
 void blankGrid(uint8_t grid[kRows][kColumns]) {
@@ -73,16 +80,16 @@ char* appendNumber(char* to, int value) {
   return to;
 }
 
-// CUP; at most kCupBytes.
-constexpr int kCupBytes = 8;
-char*         appendCup(char* to, int column, int row) {
-          *to++ = '\x1b';
-          *to++ = '[';
-          to    = appendNumber(to, row);
-          *to++ = ';';
-          to    = appendNumber(to, column);
-          *to++ = 'H';
-          return to;
+constexpr int kCupBytes = 8;  // the longest CUP, ESC [ 2 5 ; 8 0 H
+
+char* appendCup(char* to, int column, int row) {
+  *to++ = '\x1b';
+  *to++ = '[';
+  to    = appendNumber(to, row);
+  *to++ = ';';
+  to    = appendNumber(to, column);
+  *to++ = 'H';
+  return to;
 }
 
 // CUP, only when the terminal's cursor is not known to stand there already.
@@ -118,6 +125,10 @@ void bringCellsUpToDate(Console& console) {
     char* end    = bytes;
     int   column = console.terminalColumn, row = console.terminalRow;
     for (int c = 0; c < kColumns; ++c) {
+      if (c % 8 == 0 && std::memcmp(&console.cells[r][c], &console.shown[r][c], 8) == 0) {
+        c += 7;  // eight equal cells at once
+        continue;
+      }
       uint8_t byte = console.cells[r][c];
       if (byte == console.shown[r][c]) continue;
       if (column != c + 1 || row != r + 1) end = appendCup(end, c + 1, r + 1);
@@ -187,10 +198,6 @@ inline void putByte(Console& console, uint8_t byte) {
   }
 }
 
-inline bool movesOnly(uint8_t byte) {
-  return byte == 7 || byte == 8 || byte == 10 || byte == 13;
-}
-
 // The interrupt key acts at the next Console write.
 inline void actOnInterrupt() {
   if (host().interruptPending()) interruptStop();
@@ -234,11 +241,21 @@ void write(Console& console, const BoundedString& text) {
   int i = 0;
   while (i < text.len) {
     // Glyphs that stay on the cursor's row are plain stores.
-    int run  = 0;
-    int room = std::min(kColumns - console.column, text.len - i);
-    while (run < room && !isMoveByte(text.bytes[i + run])) ++run;
+    uint8_t* cell = &console.cells[console.row - 1][console.column - 1];
+    int      room = std::min(kColumns - console.column, text.len - i);
+    int      run  = 0;
+    for (; run + 8 <= room; run += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, &text.bytes[i + run], 8);
+      if (mayHoldMoveByte(eight)) break;
+      std::memcpy(cell + run, &eight, 8);
+    }
+    for (; run < room; ++run) {
+      uint8_t byte = text.bytes[i + run];
+      if (isMoveByte(byte)) break;
+      cell[run] = byte;
+    }
     if (run > 0) {
-      std::memcpy(&console.cells[console.row - 1][console.column - 1], &text.bytes[i], run);
       console.column += run;
       i += run;
     } else {

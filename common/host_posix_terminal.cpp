@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 
 #include "console.h"
@@ -31,8 +30,8 @@ struct TerminalState {
 TerminalState         state;
 volatile sig_atomic_t interruptKeyPressed = 0;
 
-void restoreKeyboard() {
-  if (state.rawModeTaken) tcsetattr(STDIN_FILENO, TCSADRAIN, &state.saved);
+void restoreKeyboard(int when) {
+  if (state.rawModeTaken) tcsetattr(STDIN_FILENO, when, &state.saved);
 }
 
 // Ctrl-C only: every other key is an ordinary byte, output stays as the shell had it.
@@ -68,7 +67,7 @@ void onInterruptKey(int) {
 // SIGTERM, SIGHUP, SIGQUIT: the terminal is given back, then the signal's own end (the
 // handler runs once and the signal is not blocked inside it).
 void onEndingSignal(int signalNumber) {
-  restoreKeyboard();
+  restoreKeyboard(TCSANOW);
   if (state.screenIsTerminal && !state.screenBroken) {
     [[maybe_unused]] ssize_t ignored =
         write(STDOUT_FILENO, kScreenGiveBack, sizeof kScreenGiveBack - 1);
@@ -76,7 +75,10 @@ void onEndingSignal(int signalNumber) {
   raise(signalNumber);
 }
 
+// A signal that the parent set to be ignored (nohup, a background job) stays ignored.
 void install(int signalNumber, void (*handler)(int), int flags) {
+  struct sigaction previous {};
+  if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return;
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags   = flags;
@@ -102,15 +104,27 @@ int64_t nowMs() {
 }
 
 void waitUntilWritable(int fd) {
-  struct pollfd out {
-    fd, POLLOUT, 0
-  };
+  pollfd out = {fd, POLLOUT, 0};
   poll(&out, 1, -1);
+}
+
+// A standard descriptor that the parent closed would be taken by the next file opened, and
+// screen bytes would land in it: it is held by /dev/null instead (no keys, no screen).
+void holdStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
 }
 
 }  // namespace
 
 void PosixHost::startConsole() {
+  holdStandardDescriptors();
   state.keyboardIsTerminal = isatty(STDIN_FILENO) == 1;
   state.screenIsTerminal   = isatty(STDOUT_FILENO) == 1;
   openWakePipe();
@@ -190,6 +204,6 @@ void PosixHost::discardPendingKeys() {
 
 void PosixHost::exitProgram(int status) {
   leaveScreen(theConsole());
-  restoreKeyboard();
+  restoreKeyboard(TCSADRAIN);
   _exit(status);
 }

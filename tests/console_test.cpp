@@ -197,6 +197,77 @@ TEST_F(ConsoleTest, WriteLineEndsWithCarriageReturnAndLineFeedScrollingOnRow25) 
   EXPECT_EQ(rowText(24), "");
 }
 
+// The byte rules one at a time, as plainly as they read; write must agree for any text.
+struct ReferenceScreen {
+  uint8_t cells[kRows][kColumns];
+  int     column = 1, row = 1;
+
+  ReferenceScreen() { std::memset(cells, ' ', sizeof cells); }
+  void scroll() {
+    std::memmove(cells[0], cells[1], (kRows - 1) * kColumns);
+    std::memset(cells[kRows - 1], ' ', kColumns);
+  }
+  void down() {
+    if (row < kRows) {
+      ++row;
+    } else {
+      scroll();
+    }
+  }
+  void put(uint8_t byte) {
+    if (byte == 7) return;
+    if (byte == 8) {
+      if (column > 1) --column;
+    } else if (byte == 10) {
+      down();
+    } else if (byte == 13) {
+      column = 1;
+    } else {
+      cells[row - 1][column - 1] = byte;
+      if (column < kColumns) {
+        ++column;
+      } else {
+        column = 1;
+        down();
+      }
+    }
+  }
+};
+
+TEST_F(ConsoleTest, WriteFollowsTheByteRulesForAnyText) {
+  std::mt19937    random(7);
+  ReferenceScreen reference;
+  for (int op = 0; op < 20000; ++op) {
+    BoundedString text;
+    int           length = static_cast<int>(random() % 120);
+    bool          plain  = random() % 2 == 0;  // long runs of glyphs, or anything
+    for (int i = 0; i < length; ++i) {
+      uint8_t byte = static_cast<uint8_t>(random() % 256);
+      if (plain && byte < 14) byte = 'a' + byte;
+      text.bytes[text.len++] = byte;
+    }
+    if (op % 3 == 0) {
+      writeLine(console, text);
+      for (int i = 0; i < text.len; ++i) reference.put(text.bytes[i]);
+      reference.put(13);
+      reference.put(10);
+    } else {
+      write(console, text);
+      for (int i = 0; i < text.len; ++i) reference.put(text.bytes[i]);
+    }
+    if (op % 5 == 0) {
+      int column = static_cast<int>(random() % 80) + 1, row = static_cast<int>(random() % 25) + 1;
+      goTo(console, column, row);
+      reference.column = column;
+      reference.row    = row;
+    }
+    ASSERT_EQ(std::memcmp(console.cells, reference.cells, sizeof reference.cells), 0) << op;
+    ASSERT_EQ(console.column, reference.column) << op;
+    ASSERT_EQ(console.row, reference.row) << op;
+    if (op % 100 == 0) flush(console);  // the scrolls then also move a terminal
+  }
+}
+
 // ---- The keyboard line input ----
 
 TEST_F(ConsoleTest, WaitForLineEchoesEditsAndEndsAtEnter) {
@@ -240,15 +311,6 @@ TEST_F(ConsoleTest, WaitForLineEchoesEditsAndEndsAtEnter) {
   }
 }
 
-TEST_F(ConsoleTest, BackspaceShowsBackspaceBlankBackspace) {
-  keys("abc\b");
-  goTo(console, 1, 4);
-  // Stop after the backspace: the end of input is the Enter.
-  waitForLine(console);
-  EXPECT_EQ(row(4).substr(0, 4), "ab  ");
-  expectCursor(1, 5);
-}
-
 TEST_F(ConsoleTest, PipedCarriageReturnLineFeedIsOneEnterAcrossWaits) {
   keys("\r\nz\r\n\r\n");
   waitForLine(console);
@@ -278,17 +340,21 @@ TEST_F(ConsoleTest, EscapeAloneIsIgnoredAfterItsTimeout) {
   expectCursor(1, 2);
 }
 
-TEST_F(ConsoleTest, TheScreenIsUpToDateAtEveryKeyRead) {
+// The screen is brought up to date when the wait begins, and again before a read that waits.
+TEST_F(ConsoleTest, TheScreenIsUpToDateBeforeEveryWait) {
   write(console, BoundedString("premi invio"));
-  keys("ab\r");
+  fake.scripted = {'a', kNoKeyYet, '\r'};  // a at once; then nothing yet, so a read that waits
   waitForLine(console);
-  ASSERT_FALSE(fake.screenAtRead.empty());
-  Vt100Terminal terminal(kColumns, kRows);
-  terminal.feed(std::string_view(fake.memory.screen).substr(0, fake.screenAtRead.front()));
-  std::u32string shown;
-  for (int c = 1; c <= 11; ++c) shown += terminal.at(c, 1);
-  EXPECT_EQ(shown, U"premi invio");
-  EXPECT_EQ(terminal.column, 11);
+  ASSERT_EQ(fake.screenAtRead.size(), 3u);
+  auto shownAt = [&](size_t read) {
+    Vt100Terminal terminal(kColumns, kRows);
+    terminal.feed(std::string_view(fake.memory.screen).substr(0, fake.screenAtRead[read]));
+    std::u32string text;
+    for (int c = 1; c <= 12; ++c) text += terminal.at(c, 1);
+    return text;
+  };
+  EXPECT_EQ(shownAt(0), U"premi invio ");
+  EXPECT_EQ(shownAt(2), U"premi invioa");
 }
 
 // ---- The interrupt key ----

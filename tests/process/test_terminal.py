@@ -32,8 +32,8 @@ def prepare(drive):
         write_file(drive, "dicotomi.txt", f.read())
 
 
-def require_working_assembler():
-    if pexpect is None:
+def require_working_assembler(on_a_terminal=True):
+    if on_a_terminal and pexpect is None:
         raise Skipped("python3 pexpect is not installed")
     with scratch_dir() as drive:
         prepare(drive)
@@ -101,14 +101,13 @@ def raw_mode_while_waiting_keeps_output_processing():
 
     def check(session):
         during = termios.tcgetattr(session.child.child_fd)
-        iflag, oflag, cflag, lflag, _, _, cc = during
+        iflag, oflag, _, lflag, _, _, cc = during
         expect(not lflag & (termios.ICANON | termios.ECHO | termios.IEXTEN), "line editing or echo on")
         expect(lflag & termios.ISIG and lflag & termios.NOFLSH, "ISIG and NOFLSH expected")
         expect(not iflag & (termios.IXON | termios.IXOFF | termios.ICRNL), "IXON, IXOFF or ICRNL on")
         for name in ("VSUSP", "VQUIT"):
             expect_equal(cc[getattr(termios, name)], b"\0", f"{name} while waiting")
         expect(oflag & termios.OPOST, "OPOST was turned off")
-        session.during_oflag = oflag
         session.child.send(b"\r")
 
     status, _ = run_session(check)
@@ -182,7 +181,7 @@ def ending_signals_give_the_terminal_back_first():
 
 @suite.test
 def keyboard_from_dev_null_runs_to_its_end():
-    require_working_assembler()
+    require_working_assembler(on_a_terminal=False)
     with scratch_dir() as drive:
         prepare(drive)
         status, out = run_program(ASSEMBLA, drive, b"", timeout=20)
@@ -190,22 +189,34 @@ def keyboard_from_dev_null_runs_to_its_end():
         expect(b"\x1b[r" in out, "the screen was not given back")
 
 
+def files_after(script):
+    """Runs script under sh in a prepared drive: (status text, listing, bit file)."""
+    with scratch_dir() as drive:
+        prepare(drive)
+        subprocess.run(["/bin/sh", "-c", script], cwd=drive, timeout=20)
+        contents = []
+        for name in ("status", "listing.txt", "macchin.dat"):
+            with open(os.path.join(drive, name), "rb") as f:
+                contents.append(f.read())
+        return contents[0].strip(), contents[1], contents[2]
+
+
 @suite.test
-def a_closed_or_broken_screen_does_not_stop_the_run():
-    require_working_assembler()
+def closed_or_broken_standard_streams_change_no_file():
+    require_working_assembler(on_a_terminal=False)
     a = shlex.quote(ASSEMBLA)
+    _, listing, bit_file = files_after(f"{a} </dev/null >/dev/null; echo $? > status")
+    expect(listing.count(b"\r\n") == 2 and bit_file, "the reference run wrote its files")
     cases = [
         ("standard output closed", f"{a} >&- </dev/null; echo $? > status"),
+        ("all three closed", f"{a} <&- >&- 2>&-; echo $? > status"),
         ("nobody reads the screen", f"{{ sleep 0.3; {a} </dev/null; echo $? > status; }} | true"),
     ]
     for what, script in cases:
-        with scratch_dir() as drive:
-            prepare(drive)
-            subprocess.run(["/bin/sh", "-c", script], cwd=drive, timeout=20)
-            with open(os.path.join(drive, "status")) as f:
-                expect_equal(f.read().strip(), "0", f"status with {what}")
-            with open(os.path.join(drive, "listing.txt"), "rb") as f:
-                expect_equal(f.read().count(b"\r\n"), 2, f"listing lines with {what}")
+        status, listing_now, bit_file_now = files_after(script)
+        expect_equal(status, b"0", f"status with {what}")
+        expect_equal(listing_now, listing, f"the listing with {what}")
+        expect_equal(bit_file_now, bit_file, f"the bit file with {what}")
 
 
 suite.run()
