@@ -24,9 +24,9 @@ void loadOpcodeTable(Run& run) {
   }
 }
 
-// The search's order: a slot that no line filled sorts above every argument.
-static bool isBelow(const BoundedString& argument, const OpcodeEntry& slot) {
-  return !slot.loaded || compare(argument, slot.key) == Order::less;
+// The search's order: a slot that no line filled matches nothing and sorts above everything.
+static Order orderAgainst(const BoundedString& argument, const OpcodeEntry& slot) {
+  return slot.loaded ? compare(argument, slot.key) : Order::less;
 }
 
 void searchOpcode(Run& run, const BoundedString& opcodeField) {
@@ -36,13 +36,14 @@ void searchOpcode(Run& run, const BoundedString& opcodeField) {
   // 160 iterations, but once the probe sits on a match, or on a slot it probed just before,
   // every later iteration repeats it and nothing can change.
   for (int iteration = 0; iteration < kOpcodeRows; ++iteration) {
-    const OpcodeEntry& slot = table.slots[mid];
-    if (slot.loaded && equals(opcodeField, slot.key)) {
+    const OpcodeEntry& slot  = table.slots[mid];
+    const Order        order = orderAgainst(opcodeField, slot);
+    if (order == Order::equal) {
       assign(run.opcodeBits, slot.value);
       found = true;
       break;
     }
-    if (isBelow(opcodeField, slot)) {
+    if (order == Order::less) {
       hi = mid;
     } else {
       lo = mid;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "run.h"
+#include "source.h"
 #include "symbol_table.h"
 
 namespace {
@@ -98,7 +99,7 @@ void encodeOperand(Run& run, const BoundedString& opcodeField, const BoundedStri
   BoundedString modeCode(3);
   assign(modeCode, substring(opcodeField, 4, 3));
   for (const ModeStep& mode : kModeSteps) {
-    if (mode.code != modeCode.view()) continue;
+    if (!isCode(modeCode, mode.code)) continue;
     switch (mode.step) {
       case Step::blanks:
         assign(run.operandBits, kSixteenBlanks);

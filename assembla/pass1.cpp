@@ -37,13 +37,14 @@ constexpr uint16_t kStartAddress = 0x0500;
 }  // namespace
 
 void padSourceLine(BoundedString& sourceLine) {
-  while (sourceLine.len < kSourceColumns && sourceLine.len < sourceLine.capacity)
+  while (sourceLine.len < kSourceColumns && sourceLine.len < sourceLine.capacity) {
     sourceLine.bytes[sourceLine.len++] = ' ';
+  }
 }
 
 int modeSize(const BoundedString& modeCode) {
   for (const ModeSize& mode : kModeSizes) {
-    if (mode.code == modeCode.view()) return mode.size;
+    if (isCode(modeCode, mode.code)) return mode.size;
   }
   return 0;
 }

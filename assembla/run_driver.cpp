@@ -16,23 +16,22 @@ namespace {
 struct SummaryEntry {
   bool ErrorFlags::*flag;
   std::string_view  firstLine;
-  std::string_view  secondLine;  // empty: the entry has one line
+  std::string_view  secondLine = {};  // empty: the entry has one line
 };
 
 // The flags are cleared and reported in this order ("\x8A" is the code page 437 e grave).
+// clang-format off
 constexpr SummaryEntry kSummary[] = {
-    {&ErrorFlags::duplicateLabel,   "errore: nel listato sono presenti almeno due etichette uguali",
-     ""                                                                                                                                             },
-    {&ErrorFlags::unknownOpcode,    "errore: nel listato \x8A presente almeno un c.o. inesistente",
-     ""                                                                                                                                             },
-    {&ErrorFlags::unknownOperand,   "errore: nel listato non \x8A conosciuto un operando",               ""                                         },
-    {&ErrorFlags::pageZeroMismatch,
-     "errore: nel listato un c.o. non mira a pag0 con un c.o. di pag0",                                  ""                                         },
-    {&ErrorFlags::nonHexOperand,
-     "errore: nel listato ci sono c.o. imm. o rel. con operandi non hex",                                "        errori scritti sulle righe errate"},
+    {&ErrorFlags::duplicateLabel,   "errore: nel listato sono presenti almeno due etichette uguali"},
+    {&ErrorFlags::unknownOpcode,    "errore: nel listato \x8A presente almeno un c.o. inesistente"},
+    {&ErrorFlags::unknownOperand,   "errore: nel listato non \x8A conosciuto un operando"},
+    {&ErrorFlags::pageZeroMismatch, "errore: nel listato un c.o. non mira a pag0 con un c.o. di pag0"},
+    {&ErrorFlags::nonHexOperand,    "errore: nel listato ci sono c.o. imm. o rel. con operandi non hex",
+                                    "        errori scritti sulle righe errate"},
     {&ErrorFlags::unknownMode,      "errore: nel listato non \x8A conosciuto nel c.o.,l indirizzamento",
-     "        almeno in un c.o. non sono conosciute le ultime tre lettere"                                                                          },
+                                    "        almeno in un c.o. non sono conosciute le ultime tre lettere"},
 };
+// clang-format on
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "bounded_string.h"
 
@@ -12,7 +13,15 @@ inline constexpr char kSourceName[]  = "a:\\vessanto.txt";
 
 // Pads a line read at capacity 33 with blanks to all 33 columns.
 void padSourceLine(BoundedString& sourceLine);
+// A mode code compared whole, length included, with one of the codes.
+inline bool isCode(const BoundedString& modeCode, std::string_view code) {
+  if (modeCode.len != code.size()) return false;
+  for (size_t i = 0; i < code.size(); ++i) {
+    if (modeCode.bytes[i] != static_cast<uint8_t>(code[i])) return false;
+  }
+  return true;
+}
 // Bytes a line of this mode occupies: 1, 2 or 3, and 0 for any other text.
-int  modeSize(const BoundedString& modeCode);
+int modeSize(const BoundedString& modeCode);
 
 void runPass1(Run& run);

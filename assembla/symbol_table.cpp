@@ -10,7 +10,7 @@
 
 static constexpr uint16_t kUnit = 0x0012;
 
-bool sameName(const SymbolName& held, const BoundedString& name) {
+static bool sameName(const SymbolName& held, const BoundedString& name) {
   if (held.len != name.len) return false;
   for (int i = 0; i < held.len; ++i) {
     if (held.bytes[i] != name.bytes[i]) return false;
@@ -134,8 +134,10 @@ static bool definesNothing(const BoundedString& label) {
   return label.len == 0 || equals(label, kEightBlanks) || label.bytes[0] == 13;
 }
 
-void defineLabel(Run& run, const BoundedString& label, const BoundedString& operand,
+void defineLabel(Run& run, const BoundedString& labelText, const BoundedString& operand,
                  const BoundedString& opcodeColumn, int16_t location) {
+  BoundedString label(8);  // the label as its field of eight columns holds it
+  assign(label, labelText);
   if (definesNothing(label)) return;
   const int16_t h      = hashLabel(label);
   SymbolEntry&  bucket = run.symbolTable.buckets[h];

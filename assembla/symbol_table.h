@@ -50,5 +50,5 @@ int16_t lookupOperand(Run& run, const BoundedString& name);
 // Gives the chain nodes back; the end of a run.
 void releaseSymbolTable(SymbolTable& table);
 
-bool          sameName(const SymbolName& held, const BoundedString& name);
+// A held name as a field of capacity 8.
 BoundedString nameText(const SymbolName& held);

@@ -38,23 +38,25 @@ std::vector<int> valuesOf(const std::string& characters) {
 }
 
 TEST_F(BitFileTest, CountsTheRecordsOfEachOperandForm) {
-  const std::string opcode = "10101001";
   struct Case {
     const char* form;
     std::string slice;
     size_t      count;
   };
+  // clang-format off
   const Case cases[] = {
-      {"two bytes",  opcode + "0001001000000101", 24                 },
-      {"one byte",   opcode + "00110100        ", 16                 },
-      {"no operand", opcode + std::string(16,     ' '),                8},
-      {"error, second bad",            opcode + " errore!        ",                     8 },
-      {"error, first bad",            opcode + " err0001        ",                      8 },
-      {"page zero mismatch",            opcode + "0011010000000001",                    24},
-      {"blank opcode",            " " + std::string(23,                          '1'),               0},
-      {"blank at 9, digits on",           opcode + " 1111111" + "11111111",                                      8                    },
-      {"blank at 17 only",           opcode + "11111111" + " 1111111", 16},
+      // form                 opcode     the operand's two bytes        records
+      {"two bytes",             "10101001" "0001001000000101",            24},
+      {"one byte",              "10101001" "00110100        ",            16},
+      {"no operand",            "10101001" "                ",            8 },
+      {"error, second bad",     "10101001" " errore!        ",            8 },
+      {"error, first bad",      "10101001" " err0001        ",            8 },
+      {"page zero mismatch",    "10101001" "0011010000000001",            24},
+      {"blank opcode",          " 1111111" "1111111111111111",            0 },
+      {"blank at 9, digits on", "10101001" " 111111111111111",            8 },
+      {"blank at 17 only",      "10101001" "11111111 1111111",            16},
   };
+  // clang-format on
   for (const Case& c : cases) {
     createRecordFile(run->bitFile, kBitFileName, Place{0, 3});
     const std::vector<int> records = recordsOf(c.slice);

@@ -1,17 +1,22 @@
 // The operand encoder: each mode's operand digits, the error text and the three flags.
-#include "operand_encoder.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "assembler_support.h"
+#include "operand_encoder.h"
 #include "symbol_table.h"
 
 namespace {
 
 const std::string kBlanks8(8, ' ');
 const std::string kBlanks16(16, ' ');
+const std::string kKept(16, '?');  // what the line before left
+
+// Eight characters for one byte, then the blanks of a missing second byte.
+std::string oneByte(const std::string& eight) {
+  return eight + kBlanks8;
+}
 
 struct OperandEncoderTest : AssemblerTest {
   OperandEncoderTest() {
@@ -30,7 +35,7 @@ struct OperandEncoderTest : AssemblerTest {
 
   // Encodes one line, starting from the given digits and clear flags.
   Result encode(const std::string& mode, const std::string& operand,
-                const std::string& before = std::string(16, '?')) {
+                const std::string& before = kKept) {
     assign(run->operandBits, text(before));
     run->flags = ErrorFlags{};
     encodeOperand(*run, field(8, padded("LDA" + mode, 8)), field(8, padded(operand, 8)));
@@ -59,53 +64,52 @@ void check(OperandEncoderTest& test, const Case& c) {
 
 TEST_F(OperandEncoderTest, EveryModeCodeGivesItsShape) {
   const Case cases[] = {
-      {"imp", "#0512",  kBlanks16,                   none},
-      {"acc", "#0512",  kBlanks16,                   none},
-      {"   ", "#0512",  kBlanks16,                   none},
-      {"ass", "#0512",  "0001001000000101",          none},
-      {"abx", "#0512",  "0001001000000101",          none},
-      {"aby", "#0512",  "0001001000000101",          none},
-      {"ind", "#0512",  "0001001000000101",          none},
-      {"pa0", "#0034",  "00110100" + kBlanks8,       none},
-      {"(x)", "#0034",  "00110100" + kBlanks8,       none},
-      {"()y", "#0034",  "00110100" + kBlanks8,       none},
-      {"p0x", "#0034",  "00110100" + kBlanks8,       none},
-      {"p0y", "#0034",  "00110100" + kBlanks8,       none},
-      {"imm", "A9",     "10101001" + kBlanks8,       none},
-      {"rel", "FE",     "11111110" + kBlanks8,       none},
-      // Not one of the fourteen: the digits stay as the line before left them.
-      {"IMM", "A9",     std::string(16, '?'),        mode},
-      {"pa ", "#0034",  std::string(16, '?'),        mode},
-      {"xyz", "#0512",  std::string(16, '?'),        mode},
+      {"imp", "#0512", kBlanks16,           none},
+      {"acc", "#0512", kBlanks16,           none},
+      {"   ", "#0512", kBlanks16,           none},
+      {"ass", "#0512", "0001001000000101",  none},
+      {"abx", "#0512", "0001001000000101",  none},
+      {"aby", "#0512", "0001001000000101",  none},
+      {"ind", "#0512", "0001001000000101",  none},
+      {"pa0", "#0034", oneByte("00110100"), none},
+      {"(x)", "#0034", oneByte("00110100"), none},
+      {"()y", "#0034", oneByte("00110100"), none},
+      {"p0x", "#0034", oneByte("00110100"), none},
+      {"p0y", "#0034", oneByte("00110100"), none},
+      {"imm", "A9",    oneByte("10101001"), none},
+      {"rel", "FE",    oneByte("11111110"), none},
+      {"IMM", "A9",    kKept,               mode}, // not one of the fourteen: nothing changes
+      {"pa ", "#0034", kKept,               mode},
+      {"xyz", "#0512", kKept,               mode},
   };
   for (const Case& c : cases) check(*this, c);
 }
 
 TEST_F(OperandEncoderTest, TheWorkedExamples) {
   const Case cases[] = {
-      {"ass", "#0512", "0001001000000101",    none    },
-      {"ass", "#FFFE", "1111111011111111",    none    },
-      {"ass", "#8000", "0000000010000000",    none    },
-      {"pa0", "#0034", "00110100" + kBlanks8, none    },
-      {"pa0", "#00FF", "11111111" + kBlanks8, none    },
-      {"pa0", "#0134", "0011010000000001",    mismatch},
-      {"pa0", "#0100", "0000000000000001",    mismatch},
-      {"imm", "A9",    "10101001" + kBlanks8, none    },
-      {"imm", "a9",    "10101001" + kBlanks8, none    },
-      {"imm", "A9XY",  "10101001" + kBlanks8, none    },  // past the second character unread
-      {"imm", "G1",    " err0001" + kBlanks8, nonHex  },
-      {"imm", "1G",    " errore!" + kBlanks8, nonHex  },
-      {"imm", "GG",    " errore!" + kBlanks8, nonHex  },
-      {"rel", " 5",    " err0101" + kBlanks8, nonHex  },
-      {"imm", "",      " errore!" + kBlanks8, nonHex  },
-      {"imp", "GG",    kBlanks16,             none    },
+      {"ass", "#0512", "0001001000000101",  none    },
+      {"ass", "#FFFE", "1111111011111111",  none    },
+      {"ass", "#8000", "0000000010000000",  none    },
+      {"pa0", "#0034", oneByte("00110100"), none    },
+      {"pa0", "#00FF", oneByte("11111111"), none    },
+      {"pa0", "#0134", "0011010000000001",  mismatch},
+      {"pa0", "#0100", "0000000000000001",  mismatch},
+      {"imm", "A9",    oneByte("10101001"), none    },
+      {"imm", "a9",    oneByte("10101001"), none    },
+      {"imm", "A9XY",  oneByte("10101001"), none    }, // past the second character unread
+      {"imm", "G1",    oneByte(" err0001"), nonHex  },
+      {"imm", "1G",    oneByte(" errore!"), nonHex  },
+      {"imm", "GG",    oneByte(" errore!"), nonHex  },
+      {"rel", " 5",    oneByte(" err0101"), nonHex  },
+      {"imm", "",      oneByte(" errore!"), nonHex  },
+      {"imp", "GG",    kBlanks16,           none    },
   };
   for (const Case& c : cases) check(*this, c);
 }
 
 TEST_F(OperandEncoderTest, AnUnknownLabelGivesZerosAndItsFlag) {
   check(*this, {"ass", "NOWHERE", std::string(16, '0'), unknown});
-  check(*this, {"pa0", "NOWHERE", "00000000" + kBlanks8, unknown});
+  check(*this, {"pa0", "NOWHERE", oneByte("00000000"), unknown});
 }
 
 TEST_F(OperandEncoderTest, ABlankOperandLooksNothingUp) {
@@ -116,7 +120,7 @@ TEST_F(OperandEncoderTest, ABlankOperandLooksNothingUp) {
 
   // Page-zero modes test the digits of the line before.
   const auto zeroHigh = encode("pa0", " #0034", "0011010000000000");
-  EXPECT_EQ(zeroHigh.bits, "00110100" + kBlanks8);
+  EXPECT_EQ(zeroHigh.bits, oneByte("00110100"));
   EXPECT_TRUE(only(zeroHigh.flags, none));
   const auto blanksBefore = encode("pa0", "", kBlanks16);
   EXPECT_EQ(blanksBefore.bits, kBlanks16);

@@ -1,6 +1,7 @@
 // Whole runs in memory: listing and bit file of a program, the summary, and the stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,64 +60,32 @@ std::string bitsOf(const std::vector<Assembled>& program) {
   return bytes;
 }
 
-const std::string kBlanks8(8, ' '), kBlanks16(16, ' '), kBlanks24(24, ' ');
+const std::string kBlanks8(8, ' ');
 
 // Constants ZP = $34 and BIG = $1234; START = $0500; DATA, a forward reference, = $051E.
+// The columns 26-33 note each line's address.
+// clang-format off
 const std::vector<Assembled> kEveryMode = {
-    {sourceLine("ZP", "",          "     $34"),            kBlanks24},
-    {                  sourceLine("BIG",             "", "   $1234"),              kBlanks24         },
-    { sourceLine("START",           "LDAimm",              "A9",                                         "$0500"),
-     "10101001"
-     "10101001" +
-         kBlanks8},
-    {                                                       sourceLine("",         "LDAass",            "DATA",                                           "$0502"),
-     "10101101"
-     "00011110"
-     "00000101"},
-    {                                                         sourceLine("",         "LDAabx",            "DATA",                                           "$0505"),
-     "10111101"
-     "00011110"
-     "00000101"},
-    {                                                         sourceLine("",          "LDAaby",             "BIG",                                           "$0508"),
-     "10111001"
-     "00110100"
-     "00010010"},
-    {                                                         sourceLine("",           "LDApa0",              "ZP",                                         "$050B"),
-     "10100101"
-     "00110100" +
-         kBlanks8},
-    {                                                       sourceLine("",           "LDAp0x",              "ZP",                                         "$050D"),
-     "10110101"
-     "00110100" +
-         kBlanks8},
-    {                                                       sourceLine("",           "LDXp0y",              "ZP",                                         "$050F"),
-     "10110110"
-     "00110100" +
-         kBlanks8},
-    {                                                       sourceLine("",           "ADC(x)",              "ZP",                                         "$0511"),
-     "01100001"
-     "00110100" +
-         kBlanks8},
-    {                                                       sourceLine("",           "ADC()y",              "ZP",                                         "$0513"),
-     "01110001"
-     "00110100" +
-         kBlanks8},
-    {                                                   sourceLine("LOOP",           "STApa0",              "ZP",                                         "$0515"),
-     "10000101"
-     "00110100" +
-         kBlanks8},
-    {                                                       sourceLine("",             "ASLacc",                "", "$0517"),          "00001010" + kBlanks16},
-    {      sourceLine("",             "NOPimp",                "", "$0518"),          "11101010" + kBlanks16},
-    {      sourceLine("",           "BNErel",              "FB",                                         "$0519"),
-     "11010000"
-     "11111011" +
-         kBlanks8},
-    {                                                       sourceLine("",        "JMPind",           "START",                                           "$051B"),
-     "01101100"
-     "00000000"
-     "00000101"},
-    {                                                     sourceLine("DATA",             "NOPimp",                "", "$051E"),          "11101010" + kBlanks16},
+    //                 label    opcode    operand     notes      opcode    low byte  high byte
+    {sourceLine("ZP",    "",       "     $34"),           "        " "        " "        "},
+    {sourceLine("BIG",   "",       "   $1234"),           "        " "        " "        "},
+    {sourceLine("START", "LDAimm", "A9",       "$0500"),  "10101001" "10101001" "        "},
+    {sourceLine("",      "LDAass", "DATA",     "$0502"),  "10101101" "00011110" "00000101"},
+    {sourceLine("",      "LDAabx", "DATA",     "$0505"),  "10111101" "00011110" "00000101"},
+    {sourceLine("",      "LDAaby", "BIG",      "$0508"),  "10111001" "00110100" "00010010"},
+    {sourceLine("",      "LDApa0", "ZP",       "$050B"),  "10100101" "00110100" "        "},
+    {sourceLine("",      "LDAp0x", "ZP",       "$050D"),  "10110101" "00110100" "        "},
+    {sourceLine("",      "LDXp0y", "ZP",       "$050F"),  "10110110" "00110100" "        "},
+    {sourceLine("",      "ADC(x)", "ZP",       "$0511"),  "01100001" "00110100" "        "},
+    {sourceLine("",      "ADC()y", "ZP",       "$0513"),  "01110001" "00110100" "        "},
+    {sourceLine("LOOP",  "STApa0", "ZP",       "$0515"),  "10000101" "00110100" "        "},
+    {sourceLine("",      "ASLacc", "",         "$0517"),  "00001010" "        " "        "},
+    {sourceLine("",      "NOPimp", "",         "$0518"),  "11101010" "        " "        "},
+    {sourceLine("",      "BNErel", "FB",       "$0519"),  "11010000" "11111011" "        "},
+    {sourceLine("",      "JMPind", "START",    "$051B"),  "01101100" "00000000" "00000101"},
+    {sourceLine("DATA",  "NOPimp", "",         "$051E"),  "11101010" "        " "        "},
 };
+// clang-format on
 
 std::string sourceOf(const std::vector<Assembled>& program) {
   std::string source;
@@ -125,6 +94,12 @@ std::string sourceOf(const std::vector<Assembled>& program) {
 }
 
 TEST_F(RunTest, AProgramOfEveryModeGivesItsListingAndBitsExactly) {
+  // The search needs the fixture's keys in ascending byte order.
+  std::vector<std::string> keys;
+  for (size_t at = 0; at < kSmallTable.size(); at += 18) keys.push_back(kSmallTable.substr(at, 8));
+  ASSERT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  ASSERT_EQ(keys.size(), 15U);
+
   EXPECT_EQ(assemble(sourceOf(kEveryMode)), -1);
   EXPECT_EQ(memory.fileBytes("listing.txt"), listingOf(kEveryMode));
   EXPECT_EQ(memory.fileBytes("macchin.dat"), bitsOf(kEveryMode));

@@ -9,6 +9,7 @@
 
 #include "bounded_string.h"
 #include "console.h"
+#include "files.h"
 #include "host_memory.h"
 #include "run.h"
 
@@ -75,7 +76,12 @@ struct AssemblerTest : ::testing::Test {
     resetConsole(theConsole());
     run = std::make_unique<::Run>(theConsole());
   }
-  ~AssemblerTest() override { run.reset(); }  // gives its nodes back before the host goes
+  // A run's unclosed bit file must not be remembered past the run, and the run gives its
+  // nodes back before the host goes.
+  ~AssemblerTest() override {
+    handOverPendingRecords();
+    run.reset();
+  }
 
   // The status of the stop that body ends in; -1 when it returns.
   template <typename Body>

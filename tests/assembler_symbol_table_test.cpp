@@ -46,17 +46,19 @@ TEST(HashLabel, GivesTheBucketsOfTheWorkedExamples) {
     std::string name;
     int         bucket;
   };
+  // clang-format off
   const Case cases[] = {
-      {"LOOP    ",                65       },
-      {"START   ",                70       },
-      {"ALFA    ",                82       }, // low part -391: read as signed before adding
-      {"END     ",                21       },
-      {"Y       ",                21       },
-      {"LOOP",                    65       }, // positions past the name hash as blanks
-      {std::string("ALFA \0\0\0", 8),        13}, // S = -391: (-88 + 101) mod 101
-      {"ALFA  \xFF\xFF",                         86                  }, // S wraps negative above code 193
-      {"\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF",                         87},
+      {"LOOP    ",                         65},
+      {"START   ",                         70},
+      {"ALFA    ",                         82},  // low part -391: read as signed before adding
+      {"END     ",                         21},
+      {"Y       ",                         21},
+      {"LOOP",                             65},  // positions past the name hash as blanks
+      {std::string("ALFA \0\0\0", 8),      13},  // S = -391: (-88 + 101) mod 101
+      {"ALFA  \xFF\xFF",                   86},  // S wraps negative above code 193
+      {"\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 87},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(hashLabel(field(8, c.name)), c.bucket) << c.name;
   }
