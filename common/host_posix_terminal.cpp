@@ -34,6 +34,8 @@ void restoreKeyboard(int when) {
   if (state.rawModeTaken) tcsetattr(STDIN_FILENO, when, &state.saved);
 }
 
+constexpr cc_t kCtrlC = 3;
+
 // Ctrl-C only: every other key is an ordinary byte, output stays as the shell had it.
 void enterRawMode() {
   if (tcgetattr(STDIN_FILENO, &state.saved) != 0) return;
@@ -41,6 +43,9 @@ void enterRawMode() {
   raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);
   raw.c_lflag |= ISIG | NOFLSH;
   raw.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
+  // The shell may have moved its interrupt character (to DEL, which would make Backspace stop
+  // the run) or have none; the programs' interrupt key is Ctrl-C.
+  raw.c_cc[VINTR] = kCtrlC;
   raw.c_cc[VSUSP] = _POSIX_VDISABLE;
   raw.c_cc[VQUIT] = _POSIX_VDISABLE;
 #ifdef VDSUSP
@@ -51,7 +56,10 @@ void enterRawMode() {
 #endif
   raw.c_cc[VMIN]  = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) == 0) state.rawModeTaken = true;
+  // Taken before the change, so that an ending signal arriving just after it still restores;
+  // restoring settings that did not change is harmless.
+  state.rawModeTaken = true;
+  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) != 0) state.rawModeTaken = false;
 }
 
 void onInterruptKey(int) {

@@ -67,6 +67,11 @@ def run_program(binary, cwd, stdin_bytes=b"", timeout=60, user=None):
     return completed.returncode, completed.stdout
 
 
+def program_env():
+    """The environment the programs run with: a UTF-8 locale, an xterm, nothing of the caller's."""
+    return _clean_env()
+
+
 def _clean_env():
     """The programs read no environment; keep only what running them and sanitizers need."""
     env = {key: value for key, value in os.environ.items()
