@@ -12,6 +12,10 @@ namespace {
 // Pending output is handed over at this size even between flushes (a run that scrolls a lot).
 constexpr size_t  kHandOverBytes = 64 * 1024;
 constexpr uint8_t kBlank         = ' ';
+// Pending output never grows past the hand-over size by more than one whole screen and a
+// stop line, so with this much held from the start a stop (no memory left for a label's
+// node, say) never needs memory to show its line.
+constexpr size_t kOutputReserve = 2 * kHandOverBytes;
 
 constexpr char kScrollRegion[]  = "\x1b[1;25r";  // the terminal scrolls only the top 25 rows
 constexpr char kClearTerminal[] = "\x1b[H\x1b[2J";
@@ -218,6 +222,7 @@ void resetConsole(Console& console) {
   console.shownKnown = false;
   forgetTerminalCursor(console);
   console.output.clear();
+  console.output.reserve(kOutputReserve);
   console.lastKeyWasCarriageReturn = false;
 }
 

@@ -64,6 +64,18 @@ bool acceptable(const struct stat& status, FileAccess access) {
   return creates(access) && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode));
 }
 
+// A FIFO opened for reading and writing is its own reader: with nobody else reading, its
+// records would fill it and then hold the program for ever, or vanish unseen. It is opened
+// again for writing alone, which needs another reader (else the drive is not ready); the
+// first descriptor goes before, as it would count as that reader.
+int reopenFifoForWriting(const std::string& path, int& fd) {
+  close(fd);
+  do {
+    fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  return fd < 0 ? codeForErrno(errno, FileAccess::createReadWrite) : 0;
+}
+
 }  // namespace
 
 std::string hostPathFor(std::string_view fixedName) {
@@ -103,6 +115,9 @@ int PosixHost::openFile(std::string_view fixedName, FileAccess access, int& hand
   if (!acceptable(status, access)) {
     close(fd);
     return 5;  // refused as a directory would be
+  }
+  if (S_ISFIFO(status.st_mode) && access == FileAccess::createReadWrite) {
+    if (const int code = reopenFifoForWriting(path, fd); code != 0) return code;
   }
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);

@@ -120,6 +120,7 @@ TEST_F(PosixFilesTest, RefusalsAndTheirCodes) {
   ASSERT_EQ(mkdir("dicotomi.txt", 0755), 0);
   ASSERT_EQ(mkfifo("vessanto.txt", 0644), 0);
   ASSERT_EQ(mkfifo("listing.txt", 0644), 0);  // nobody reads it
+  ASSERT_EQ(mkfifo("records.dat", 0644), 0);  // nor this one
   struct Case {
     const char* what;
     const char* name;
@@ -127,15 +128,16 @@ TEST_F(PosixFilesTest, RefusalsAndTheirCodes) {
     int         code;
   };
   const Case cases[] = {
-      {"missing, read",             "a:\\macchin.dat",  FileAccess::readExisting,    2  },
-      {"missing, read and write",   "a:\\macchin.dat",  FileAccess::openReadWrite,   2  },
-      {"directory, read",           "a:\\dicotomi.txt", FileAccess::readExisting,    5  },
-      {"directory, read and write", "a:\\dicotomi.txt", FileAccess::openReadWrite,   5  },
-      {"directory, create",         "a:\\dicotomi.txt", FileAccess::createForWrite,  5  },
-      {"directory, create records", "a:\\dicotomi.txt", FileAccess::createReadWrite, 5  },
-      {"FIFO, read",                "a:\\vessanto.txt", FileAccess::readExisting,    5  },
-      {"FIFO, read and write",      "a:\\vessanto.txt", FileAccess::openReadWrite,   5  },
-      {"FIFO without reader",       "a:\\listing.txt",  FileAccess::createForWrite,  152},
+      {"missing, read",                "a:\\macchin.dat",  FileAccess::readExisting,    2  },
+      {"missing, read and write",      "a:\\macchin.dat",  FileAccess::openReadWrite,   2  },
+      {"directory, read",              "a:\\dicotomi.txt", FileAccess::readExisting,    5  },
+      {"directory, read and write",    "a:\\dicotomi.txt", FileAccess::openReadWrite,   5  },
+      {"directory, create",            "a:\\dicotomi.txt", FileAccess::createForWrite,  5  },
+      {"directory, create records",    "a:\\dicotomi.txt", FileAccess::createReadWrite, 5  },
+      {"FIFO, read",                   "a:\\vessanto.txt", FileAccess::readExisting,    5  },
+      {"FIFO, read and write",         "a:\\vessanto.txt", FileAccess::openReadWrite,   5  },
+      {"FIFO without reader",          "a:\\listing.txt",  FileAccess::createForWrite,  152},
+      {"FIFO without reader, records", "a:\\records.dat",  FileAccess::createReadWrite, 152},
   };
   for (const Case& c : cases) EXPECT_EQ(openCode(c.name, c.access), c.code) << c.what;
 }
