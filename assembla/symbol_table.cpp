@@ -54,9 +54,13 @@ int16_t hashLabel(const BoundedString& name) {
 
 // ---- The index of chain nodes by name -----------------------------------------------------
 
-static uint32_t nameHash(const uint8_t* bytes, int len) {
+static uint64_t keyOf(const uint8_t* bytes, int len) {
   uint64_t key = 0;
   std::memcpy(&key, bytes, static_cast<size_t>(len));
+  return key;
+}
+
+static uint32_t slotHash(uint64_t key, int len) {
   key ^= static_cast<uint64_t>(len) << 60;
   key ^= key >> 33;  // a 64-bit finalizer: every byte reaches the slot number
   key *= 0xFF51AFD7ED558CCDULL;
@@ -64,37 +68,39 @@ static uint32_t nameHash(const uint8_t* bytes, int len) {
   return static_cast<uint32_t>(key);
 }
 
-static SymbolNode* findIndexed(const ChainIndex& index, const BoundedString& name) {
-  if (index.capacity == 0 || name.len > 8) return nullptr;
+static const IndexSlot* findIndexed(const ChainIndex& index, const BoundedString& name) {
+  if (index.capacity == 0 || name.len == 0 || name.len > 8) return nullptr;
+  const uint64_t key  = keyOf(name.bytes, name.len);
   const uint32_t mask = index.capacity - 1;
-  for (uint32_t slot = nameHash(name.bytes, name.len) & mask;; slot = (slot + 1) & mask) {
-    SymbolNode* node = index.slots[slot];
-    if (node == nullptr || sameName(node->name, name)) return node;
+  for (uint32_t slot = slotHash(key, name.len) & mask;; slot = (slot + 1) & mask) {
+    const IndexSlot& held = index.slots[slot];
+    if (held.len == 0) return nullptr;
+    if (held.key == key && held.len == name.len) return &held;
   }
 }
 
-static void placeIndexed(ChainIndex& index, SymbolNode* node) {
+static void placeIndexed(ChainIndex& index, const IndexSlot& entry) {
   const uint32_t mask = index.capacity - 1;
-  uint32_t       slot = nameHash(node->name.bytes, node->name.len) & mask;
-  while (index.slots[slot] != nullptr) slot = (slot + 1) & mask;
-  index.slots[slot] = node;
+  uint32_t       slot = slotHash(entry.key, entry.len) & mask;
+  while (index.slots[slot].len != 0) slot = (slot + 1) & mask;
+  index.slots[slot] = entry;
   ++index.count;
 }
 
-static void addIndexed(ChainIndex& index, SymbolNode* node) {
+static void addIndexed(ChainIndex& index, const SymbolNode& node) {
   if (2 * (index.count + 1) > index.capacity) {  // keep at least half the slots free
     const uint32_t capacity = index.capacity == 0 ? 256 : 2 * index.capacity;
-    void*          block    = host().allocate(sizeof(SymbolNode*) * capacity);
+    void*          block    = host().allocate(sizeof(IndexSlot) * capacity);
     if (block == nullptr) fatalIoStop(203, HERE);
-    ChainIndex grown{static_cast<SymbolNode**>(block), capacity, 0};
-    std::memset(grown.slots, 0, sizeof(SymbolNode*) * capacity);
+    ChainIndex grown{static_cast<IndexSlot*>(block), capacity, 0};
+    std::memset(static_cast<void*>(grown.slots), 0, sizeof(IndexSlot) * capacity);
     for (uint32_t i = 0; i < index.capacity; ++i) {
-      if (index.slots[i] != nullptr) placeIndexed(grown, index.slots[i]);
+      if (index.slots[i].len != 0) placeIndexed(grown, index.slots[i]);
     }
     host().release(index.slots);
     index = grown;
   }
-  placeIndexed(index, node);
+  placeIndexed(index, IndexSlot{keyOf(node.name.bytes, node.name.len), node.value, node.name.len});
 }
 
 // ---- The table ------------------------------------------------------------------------------
@@ -171,13 +177,13 @@ void defineLabel(Run& run, const BoundedString& labelText, const BoundedString& 
     last->next = node;
   }
   last = node;
-  addIndexed(run.symbolTable.chainIndex, node);
+  addIndexed(run.symbolTable.chainIndex, *node);
 }
 
 int16_t lookupOperand(Run& run, const BoundedString& name) {
   const SymbolEntry& bucket = run.symbolTable.buckets[hashLabel(name)];
   if (sameName(bucket.name, name)) return bucket.value;
-  if (const SymbolNode* node = findIndexed(run.symbolTable.chainIndex, name)) return node->value;
+  if (const IndexSlot* held = findIndexed(run.symbolTable.chainIndex, name)) return held->value;
   run.flags.unknownOperand = true;
   return 0;
 }

@@ -27,12 +27,19 @@ struct SymbolEntry {
   SymbolNode* next  = nullptr;
 };
 
-// Every chain node by its whole name, beside the chains: a name is held at most once in the
-// table, so finding it here gives what walking its bucket's chain gives, without the walk.
+// Every chain node's name and value, beside the chains: a name is held at most once in the
+// table and neither changes once defined, so finding it here gives what walking its bucket's
+// chain gives, without the walk and without touching the node.
+struct IndexSlot {
+  uint64_t key   = 0;  // the name's bytes, zero past its length
+  int16_t  value = 0;
+  uint8_t  len   = 0;  // 0: a free slot (a held name has at least one byte)
+};
+
 struct ChainIndex {
-  SymbolNode** slots    = nullptr;  // open addressing; nullptr is a free slot
-  uint32_t     capacity = 0;        // 0 or a power of two
-  uint32_t     count    = 0;
+  IndexSlot* slots    = nullptr;  // open addressing
+  uint32_t   capacity = 0;        // 0 or a power of two
+  uint32_t   count    = 0;
 };
 
 struct SymbolTable {
