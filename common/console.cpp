@@ -120,34 +120,73 @@ void appendGlyph(Console& console, uint8_t byte) {
   console.output.append(glyph.bytes, glyph.length);
 }
 
-// Emits the cells that differ between the model and the terminal; the cursor is left anywhere.
+// A run of equal cells this short costs less to rewrite than the CUP that would skip it.
+constexpr int kShortGap = 5;
+constexpr int kWords    = kColumns / 8;  // a row as ten words of eight cells
+
+uint64_t eightCells(const uint8_t* cells) {
+  uint64_t eight;
+  std::memcpy(&eight, cells, 8);
+  return eight;
+}
+
+char* appendGlyphs(char* out, const uint8_t* cells, int count) {
+  for (int c = 0; c < count; ++c) {
+    const uint8_t byte = cells[c];
+    if (byte >= 32 && byte < 127) {  // ASCII stands for itself
+      *out++ = static_cast<char>(byte);
+    } else {
+      const Glyph& glyph = kGlyphTable.glyphs[byte];
+      std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
+      out += glyph.length;
+    }
+  }
+  return out;
+}
+
+// Emits the cells that differ between the model and the terminal, word by word; the cursor is
+// left anywhere. A span runs from a changed cell to a changed cell and takes in the equal cells
+// between them unless a run of more than kShortGap of them lies between two words.
 void bringCellsUpToDate(Console& console) {
   if (!console.shownKnown) takeTerminal(console);
   for (int r = 0; r < kRows; ++r) {
-    if (std::memcmp(console.cells[r], console.shown[r], kColumns) == 0) continue;
-    char  bytes[kColumns * (kCupBytes + 3) + 1];  // a CUP and a glyph for every cell
-    char* end    = bytes;
+    const uint8_t* cells = console.cells[r];
+    uint8_t*       shown = console.shown[r];
+    uint64_t       differ[kWords];
+    uint64_t       any = 0;
+    for (int w = 0; w < kWords; ++w) {
+      differ[w] = eightCells(cells + 8 * w) ^ eightCells(shown + 8 * w);
+      any |= differ[w];
+    }
+    if (any == 0) continue;
+    char  bytes[kColumns * 4 + kColumns / 2 * kCupBytes];  // every glyph and a CUP per span
+    char* out    = bytes;
     int   column = console.terminalColumn, row = console.terminalRow;
-    for (int c = 0; c < kColumns; ++c) {
-      if (c % 8 == 0 && std::memcmp(&console.cells[r][c], &console.shown[r][c], 8) == 0) {
-        c += 7;  // eight equal cells at once
+    for (int w = 0; w < kWords;) {
+      if (differ[w] == 0) {
+        ++w;
         continue;
       }
-      uint8_t byte = console.cells[r][c];
-      if (byte == console.shown[r][c]) continue;
-      if (column != c + 1 || row != r + 1) end = appendCup(end, c + 1, r + 1);
-      const Glyph& glyph = kGlyphTable.glyphs[byte];
-      std::memcpy(end, glyph.bytes, sizeof glyph.bytes);
-      end += glyph.length;
-      console.shown[r][c] = byte;
-      column              = c + 2;
-      row                 = r + 1;
+      const int start = 8 * w + __builtin_ctzll(differ[w]) / 8;
+      int       last  = w;
+      while (last + 1 < kWords && differ[last + 1] != 0 &&
+             __builtin_clzll(differ[last]) / 8 + __builtin_ctzll(differ[last + 1]) / 8 <=
+                 kShortGap) {
+        ++last;
+      }
+      const int end = 8 * last + 8 - __builtin_clzll(differ[last]) / 8;  // after its last change
+      if (column != start + 1 || row != r + 1) out = appendCup(out, start + 1, r + 1);
+      out    = appendGlyphs(out, cells + start, end - start);
+      column = end + 1;
+      row    = r + 1;
+      w      = last + 1;
     }
+    std::memcpy(shown, cells, kColumns);
     // A glyph in column 80 leaves the terminal about to wrap: never rely on where it goes.
     if (column > kColumns) column = row = 0;
     console.terminalColumn = column;
     console.terminalRow    = row;
-    console.output.append(bytes, end);
+    console.output.append(bytes, out);
   }
 }
 
