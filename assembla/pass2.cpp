@@ -8,6 +8,7 @@
 #include "operand_encoder.h"
 #include "run.h"
 #include "source.h"
+#include "symbol_table.h"
 
 static constexpr uint16_t kUnit = 0x0015;
 
@@ -76,6 +77,7 @@ void runPass2(Run& run) {
     }
     assign(opcodeField, substring(sourceLine, 10, 8));
     assign(operandField, substring(sourceLine, 18, 8));
+    prefetchOperand(run, operandField);
     write(console, sourceLine);
 
     encodeOperand(run, opcodeField, operandField);

@@ -105,14 +105,26 @@ static void addIndexed(ChainIndex& index, const SymbolNode& node) {
 
 // ---- The table ------------------------------------------------------------------------------
 
+static SymbolNode* newNode(SymbolTable& table) {
+  if (table.nodesTaken == kNodesPerBlock) {
+    void* block = host().allocate(sizeof(NodeBlock));
+    if (block == nullptr) fatalIoStop(203, HERE);
+    NodeBlock* fresh  = new (block) NodeBlock;
+    fresh->previous   = table.newestBlock;
+    table.newestBlock = fresh;
+    table.nodesTaken  = 0;
+  }
+  return &table.newestBlock->nodes[table.nodesTaken++];
+}
+
 void releaseSymbolTable(SymbolTable& table) {
+  while (NodeBlock* block = table.newestBlock) {
+    table.newestBlock = block->previous;
+    block->~NodeBlock();
+    host().release(block);
+  }
+  table.nodesTaken = kNodesPerBlock;
   for (int h = 0; h < kBuckets; ++h) {
-    for (SymbolNode* node = table.buckets[h].next; node != nullptr;) {
-      SymbolNode* following = node->next;
-      node->~SymbolNode();
-      host().release(node);
-      node = following;
-    }
     table.buckets[h].next = nullptr;
     table.chainEnds[h]    = nullptr;
   }
@@ -162,9 +174,7 @@ void defineLabel(Run& run, const BoundedString& labelText, const BoundedString& 
     return;
   }
 
-  void* block = host().allocate(sizeof(SymbolNode));
-  if (block == nullptr) fatalIoStop(203, HERE);
-  SymbolNode* node = new (block) SymbolNode;
+  SymbolNode* node = newNode(run.symbolTable);
   setName(node->name, label);
   // In a chain node a label is a constant when it begins with "#".
   node->value = label.bytes[0] == '#' ? low16(parseNumber(operand)) : location;
@@ -178,6 +188,13 @@ void defineLabel(Run& run, const BoundedString& labelText, const BoundedString& 
   }
   last = node;
   addIndexed(run.symbolTable.chainIndex, *node);
+}
+
+void prefetchOperand(const Run& run, const BoundedString& name) {
+  const ChainIndex& index = run.symbolTable.chainIndex;
+  if (index.capacity == 0 || name.len == 0 || name.len > 8) return;
+  const uint32_t slot = slotHash(keyOf(name.bytes, name.len), name.len) & (index.capacity - 1);
+  __builtin_prefetch(&index.slots[slot]);
 }
 
 int16_t lookupOperand(Run& run, const BoundedString& name) {

@@ -42,16 +42,30 @@ struct ChainIndex {
   uint32_t   count    = 0;
 };
 
+// Chain nodes are taken one at a time from blocks of this many, so that a label costs no
+// allocation of its own; a block that cannot be had is memory exhausted.
+inline constexpr int kNodesPerBlock = 1024;
+
+struct NodeBlock {
+  NodeBlock* previous = nullptr;
+  SymbolNode nodes[kNodesPerBlock];
+};
+
 struct SymbolTable {
   SymbolEntry buckets[kBuckets];
   SymbolNode* chainEnds[kBuckets] = {};  // each chain's last node, so appending needs no walk
   ChainIndex  chainIndex;
+  NodeBlock*  newestBlock = nullptr;
+  int         nodesTaken  = kNodesPerBlock;  // of the newest block
 };
 
 void    clearSymbolTable(Run& run);
 int16_t hashLabel(const BoundedString& name);
 void    defineLabel(Run& run, const BoundedString& label, const BoundedString& operand,
                     const BoundedString& opcodeColumn, int16_t location);
+// Starts fetching the index slot where lookupOperand will look for name, so that in a large
+// table the wait for memory overlaps the work done before the lookup.
+void prefetchOperand(const Run& run, const BoundedString& name);
 // 0 for a name that is in no bucket (unknownOperand is set).
 int16_t lookupOperand(Run& run, const BoundedString& name);
 // Gives the chain nodes back; the end of a run.

@@ -72,6 +72,14 @@ void insertAt(const BoundedString& text, BoundedString& destination, int16_t pos
 }
 
 Order compare(const BoundedString& left, const BoundedString& right) {
+  if (left.len == 8 && right.len == 8) {  // the opcode table's keys: one word each
+    uint64_t a, b;
+    std::memcpy(&a, left.bytes, 8);
+    std::memcpy(&b, right.bytes, 8);
+    a = __builtin_bswap64(a);  // the first byte weighs most
+    b = __builtin_bswap64(b);
+    return a == b ? Order::equal : (a < b ? Order::less : Order::greater);
+  }
   const int common = std::min(left.len, right.len);
   const int bytes  = std::memcmp(left.bytes, right.bytes, common);  // unsigned byte order
   if (bytes != 0) return bytes < 0 ? Order::less : Order::greater;

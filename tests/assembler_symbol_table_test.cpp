@@ -239,7 +239,7 @@ TEST_F(SymbolTableTest, ReleaseGivesEveryNodeBack) {
   for (int i = 0; i < 2000; ++i) {
     define(*run, "L" + std::to_string(i), "", kLetterColumn, static_cast<int16_t>(i));
   }
-  EXPECT_GT(memory.liveAllocations(), before + 1800);
+  EXPECT_GT(memory.liveAllocations(), before);  // nodes and index live until released
   releaseSymbolTable(run->symbolTable);
   EXPECT_EQ(memory.liveAllocations(), before);
   releaseSymbolTable(run->symbolTable);  // a second release finds nothing to give back
