@@ -1,5 +1,6 @@
 /* The floor: reads vessanto.txt and writes as many bytes as assembla would, doing no work. */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 /* Bytes of code a line's mode stands for, as the assembler counts them. */
@@ -13,15 +14,21 @@ static int sizeOf(const char *mode) {
   return 0;
 }
 
-int main(void) {
+/* The one argument is the screen bytes per source line that assembla wrote for this source
+   (its standard output's size over its line count); without it, 100. */
+int main(int argc, char **argv) {
+  double perLine = argc > 1 ? strtod(argv[1], NULL) : 100.0;
+  if (perLine < 0 || perLine > 4096) return 2;
   FILE *source = fopen("vessanto.txt", "rb");
   FILE *listing = fopen("listing.txt", "wb");
   FILE *bits = fopen("macchin.dat", "wb");
   if (!source || !listing || !bits) return 1;
   static char line[4096];
   static const unsigned char record[48] = {0};
-  char screen[100];
+  static char screen[4096];
   memset(screen, 'x', sizeof screen);
+  double owed = 0;
+  long shown = 0;
   while (fgets(line, sizeof line, source)) {
     char padded[34];
     memset(padded, ' ', 33);
@@ -32,7 +39,11 @@ int main(void) {
     fwrite(screen, 1, 24, listing);
     fwrite("\r\n", 1, 2, listing);
     fwrite(record, 2, (size_t)(8 * sizeOf(padded + 12)), bits);
-    fwrite(screen, 1, sizeof screen, stdout);
+    /* Fractional bytes per line add up, so the total comes out as assembla's. */
+    owed += perLine;
+    long due = (long)(owed + 0.5) - shown;
+    fwrite(screen, 1, (size_t)due, stdout);
+    shown += due;
   }
   fclose(listing);
   fclose(bits);
