@@ -22,7 +22,9 @@ void writeCodeBits(Run& run, const BoundedString& codeSlice) {
   } else if (slicePosition(codeSlice, 17) == ' ') {
     count = 16;
   }
+  int16_t digits[24];
   for (int p = 1; p <= count; ++p) {
-    writeRecord(run.bitFile, static_cast<int16_t>(slicePosition(codeSlice, p) - '0'), HERE);
+    digits[p - 1] = static_cast<int16_t>(slicePosition(codeSlice, p) - '0');
   }
+  writeRecords(run.bitFile, digits, count, HERE);
 }

@@ -36,7 +36,6 @@ constexpr ModeStep kModeSteps[] = {
 
 const BoundedString kEightBlanks   = filled(8, 8, ' ');
 const BoundedString kSixteenBlanks = filled(16, 16, ' ');
-const BoundedString kEightZeros    = filled(8, 8, '0');
 
 // Character i of a field; positions past its length read as blanks.
 uint8_t characterAt(const BoundedString& field, int position) {
@@ -69,10 +68,13 @@ void encodeAbsolute(Run& run, const BoundedString& operandField) {
 
 void encodePageZero(Run& run, const BoundedString& operandField) {
   encodeAbsolute(run, operandField);
-  const BoundedString low  = substring(run.operandBits, 1, 8);
-  const BoundedString high = substring(run.operandBits, 9, 8);
-  if (equals(high, kEightZeros)) {
-    assign(run.operandBits, concatenate(low, kEightBlanks));
+  // A high byte of eight zeros becomes eight blanks, in place.
+  BoundedString& bits     = run.operandBits;
+  bool           highZero = bits.len >= 16;
+  for (int i = 8; i < 16 && highZero; ++i) highZero = bits.bytes[i] == '0';
+  if (highZero) {
+    bits.len = 8;
+    appendCut(bits, kEightBlanks);
   } else {
     run.flags.pageZeroMismatch = true;
   }
@@ -92,12 +94,14 @@ void encodeHexByte(Run& run, const BoundedString& operandField) {
       nibbles[i - 1].len = 4;
     }
   }
-  assign(run.operandBits, concatenate(nibbles[0], nibbles[1], kEightBlanks));
+  assign(run.operandBits, nibbles[0]);
+  appendCut(run.operandBits, nibbles[1]);
+  appendCut(run.operandBits, kEightBlanks);
 }
 
 void encodeOperand(Run& run, const BoundedString& opcodeField, const BoundedString& operandField) {
   BoundedString modeCode(3);
-  assign(modeCode, substring(opcodeField, 4, 3));
+  cutColumns(modeCode, opcodeField, 4, 3);
   for (const ModeStep& mode : kModeSteps) {
     if (!isCode(modeCode, mode.code)) continue;
     switch (mode.step) {

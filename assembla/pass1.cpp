@@ -60,12 +60,15 @@ void runPass1(Run& run) {
   BoundedString opcodeColumn(1);
   while (!atEnd(reader, HERE)) {
     readLine(reader, sourceLine, HERE);
+    size_t         ahead = 0;
+    const uint8_t* next  = peekBuffered(reader, ahead);
+    if (ahead >= 8) prefetchName(run, next);  // the next line's label, columns 1-8
     // Column 10 as the line really holds it: a label alone on a short line is an address.
-    assign(opcodeColumn, substring(sourceLine, 10, 1));
+    cutColumns(opcodeColumn, sourceLine, 10, 1);
     padSourceLine(sourceLine);
-    assign(label, substring(sourceLine, 1, 8));
-    assign(modeCode, substring(sourceLine, 13, 3));
-    assign(operandField, substring(sourceLine, 18, 8));
+    cutColumns(label, sourceLine, 1, 8);
+    cutColumns(modeCode, sourceLine, 13, 3);
+    cutColumns(operandField, sourceLine, 18, 8);
     defineLabel(run, label, operandField, opcodeColumn, static_cast<int16_t>(locationCounter));
     locationCounter = static_cast<uint16_t>(locationCounter + modeSize(modeCode));
   }

@@ -66,6 +66,9 @@ void runPass2(Run& run) {
 
   while (!atEnd(source, HERE)) {
     readLine(source, sourceLine, HERE);
+    size_t         ahead = 0;
+    const uint8_t* next  = peekBuffered(source, ahead);
+    if (ahead >= 25) prefetchName(run, next + 17);  // the next line's operand, columns 18-25
     padSourceLine(sourceLine);
     if (currentRow(console) == kLowerBorderRow) {  // the page holds 18 lines already
       goTo(console, 1, kPromptRow);
@@ -75,17 +78,19 @@ void runPass2(Run& run) {
       drawPageTop(console, kLaterHeading);
       rowCounter = kFirstSourceRow + 1;
     }
-    assign(opcodeField, substring(sourceLine, 10, 8));
-    assign(operandField, substring(sourceLine, 18, 8));
-    prefetchOperand(run, operandField);
+    cutColumns(opcodeField, sourceLine, 10, 8);
+    cutColumns(operandField, sourceLine, 18, 8);
     write(console, sourceLine);
 
     encodeOperand(run, opcodeField, operandField);
     searchOpcode(run, opcodeField);
 
     goTo(console, kCodeColumn, rowCounter - 1);
-    assign(listingLine, concatenate(sourceLine, kThreeBlanks, run.opcodeBits, run.operandBits));
-    assign(codeSlice, substring(listingLine, 37, 24));
+    assign(listingLine, sourceLine);  // built in place, cut to its 60 columns
+    appendCut(listingLine, kThreeBlanks);
+    appendCut(listingLine, run.opcodeBits);
+    appendCut(listingLine, run.operandBits);
+    cutColumns(codeSlice, listingLine, 37, 24);
     writeCodeBits(run, codeSlice);
     writeLine(listing, listingLine, HERE);
     write(console, run.opcodeBits);

@@ -190,10 +190,10 @@ void defineLabel(Run& run, const BoundedString& labelText, const BoundedString& 
   addIndexed(run.symbolTable.chainIndex, *node);
 }
 
-void prefetchOperand(const Run& run, const BoundedString& name) {
+void prefetchName(const Run& run, const uint8_t* eightBytes) {
   const ChainIndex& index = run.symbolTable.chainIndex;
-  if (index.capacity == 0 || name.len == 0 || name.len > 8) return;
-  const uint32_t slot = slotHash(keyOf(name.bytes, name.len), name.len) & (index.capacity - 1);
+  if (index.capacity == 0) return;
+  const uint32_t slot = slotHash(keyOf(eightBytes, 8), 8) & (index.capacity - 1);
   __builtin_prefetch(&index.slots[slot]);
 }
 

@@ -63,9 +63,9 @@ void    clearSymbolTable(Run& run);
 int16_t hashLabel(const BoundedString& name);
 void    defineLabel(Run& run, const BoundedString& label, const BoundedString& operand,
                     const BoundedString& opcodeColumn, int16_t location);
-// Starts fetching the index slot where lookupOperand will look for name, so that in a large
-// table the wait for memory overlaps the work done before the lookup.
-void prefetchOperand(const Run& run, const BoundedString& name);
+// Starts fetching the index slot where a later lookup or definition will look for the eight
+// name bytes, so that in a large table the wait for memory overlaps the work before it.
+void prefetchName(const Run& run, const uint8_t* eightBytes);
 // 0 for a name that is in no bucket (unknownOperand is set).
 int16_t lookupOperand(Run& run, const BoundedString& name);
 // Gives the chain nodes back; the end of a run.

@@ -41,5 +41,24 @@ bool          equals(const BoundedString& left, const BoundedString& right);
 int32_t       parseNumber(const BoundedString& text);
 BoundedString formatDecimal(int32_t value, int width);
 
+// assign(field, substring(text, start, count)) without the intermediate text; start >= 1.
+// Copies forward, so text may be field itself.
+inline void cutColumns(BoundedString& field, const BoundedString& text, int start, int count) {
+  int taken = start > text.len ? 0 : text.len - start + 1;
+  if (taken > count) taken = count;
+  if (taken > field.capacity) taken = field.capacity;
+  if (taken < 0) taken = 0;
+  const uint8_t* from = text.bytes + start - 1;
+  for (int i = 0; i < taken; ++i) field.bytes[i] = from[i];
+  field.len = static_cast<uint8_t>(taken);
+}
+// Appends as much of part as field has room for: assign(field, concatenate(field, part)).
+inline void appendCut(BoundedString& field, const BoundedString& part) {
+  const int room  = field.capacity - field.len;
+  const int taken = part.len < room ? part.len : room;
+  for (int i = 0; i < taken; ++i) field.bytes[field.len + i] = part.bytes[i];
+  field.len = static_cast<uint8_t>(field.len + taken);
+}
+
 // A field of the given capacity holding count copies of byte.
 BoundedString filled(int capacity, int count, uint8_t byte);

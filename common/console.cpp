@@ -243,7 +243,8 @@ inline void putByte(Console& console, uint8_t byte) {
 
 // The interrupt key acts at the next Console write.
 inline void actOnInterrupt() {
-  if (host().interruptPending()) interruptStop();
+  const Host& h = host();
+  if (h.interruptFlag != nullptr ? *h.interruptFlag != 0 : h.interruptPending()) interruptStop();
 }
 
 }  // namespace

@@ -113,6 +113,23 @@ void readLine(TextReader& reader, BoundedString& field, Place place) {
   requireReadable(reader, place);
   field.len = 0;
 
+  // The usual line: its CR and the byte after it already buffered, no 1Ah before the CR.
+  if (reader.position < reader.filled) {
+    const uint8_t* from = reader.buffer + reader.position;
+    const size_t   left = reader.filled - reader.position;
+    const void*    cr   = std::memchr(from, kCarriageReturn, left);
+    const size_t   line =
+        cr != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - from) : left;
+    if (line + 1 < left && std::memchr(from, kEndOfText, line) == nullptr) {
+      const size_t taken = line < field.capacity ? line : field.capacity;
+      std::memcpy(field.bytes, from, taken);
+      field.len = static_cast<uint8_t>(taken);
+      reader.position += line + 1;
+      if (reader.buffer[reader.position] == kLineFeed) ++reader.position;
+      return;
+    }
+  }
+
   // Take bytes up to the CR or 1Ah, the physical end, or a full field.
   while (field.len < field.capacity && byteReady(reader, place)) {
     const uint8_t* from  = reader.buffer + reader.position;
@@ -226,6 +243,29 @@ void writeRecord(RecordFile& file, int16_t value, Place place) {
     file.pendingBytes += 2;
     if (file.pendingBytes == sizeof file.pending) check(handOver(file), place);
   }
+  file.position += 2;
+  if (file.position > file.size) file.size = file.position;
+}
+
+void writeRecords(RecordFile& file, const int16_t* values, int count, Place place) {
+  if (count <= 0) return;
+  requireOpen(file, place);
+  const size_t bytes = 2 * static_cast<size_t>(count);
+  // Records that fill the batch before their last, or find no batch kept: one at a time.
+  if (file.pendingBytes + bytes > sizeof file.pending ||
+      (file.pendingBytes == 0 && !enlistPending(&file))) {
+    for (int i = 0; i < count; ++i) writeRecord(file, values[i], place);
+    return;
+  }
+  uint8_t* out = file.pending + file.pendingBytes;
+  for (int i = 0; i < count; ++i) {
+    out[2 * i]     = static_cast<uint8_t>(values[i] & 0xFF);
+    out[2 * i + 1] = static_cast<uint8_t>((values[i] >> 8) & 0xFF);
+  }
+  file.pendingBytes += bytes;
+  file.position += static_cast<int64_t>(bytes) - 2;  // a failing hand-over stops at the last
+  if (file.position > file.size) file.size = file.position;
+  if (file.pendingBytes == sizeof file.pending) check(handOver(file), place);
   file.position += 2;
   if (file.position > file.size) file.size = file.position;
 }

@@ -12,8 +12,8 @@
 struct TextReader {
   int     handle = -1;
   uint8_t buffer[65536];
-  size_t  position = 0;  // next unread byte in buffer
-  size_t  filled   = 0;  // bytes held in buffer
+  size_t  position    = 0;  // next unread byte in buffer
+  size_t  filled      = 0;  // bytes held in buffer
   bool    physicalEnd = false;
 };
 
@@ -24,7 +24,7 @@ struct TextWriter {
 };
 
 struct RecordFile {
-  int     handle = -1;
+  int     handle   = -1;
   int64_t position = 0;  // byte position in the file
   int64_t size     = 0;  // the file's size in bytes
   // Records reach the system in batches; the pending ones are handed over when the batch
@@ -38,14 +38,21 @@ struct RecordFile {
 void openForReading(TextReader& reader, std::string_view fixedName, Place place);
 bool atEnd(TextReader& reader, Place place);
 void readLine(TextReader& reader, BoundedString& field, Place place);
+// The unread bytes the buffer already holds (count of them in available); reads nothing.
+inline const uint8_t* peekBuffered(const TextReader& reader, size_t& available) {
+  available = reader.filled - reader.position;
+  return reader.buffer + reader.position;
+}
 
 void createForWriting(TextWriter& writer, std::string_view fixedName, Place place);
 void writeLine(TextWriter& writer, const BoundedString& text, Place place);
 void close(TextWriter& writer, Place place);
 
-void    createRecordFile(RecordFile& file, std::string_view fixedName, Place place);
-void    openRecordFile(RecordFile& file, std::string_view fixedName, Place place);
-void    writeRecord(RecordFile& file, int16_t value, Place place);
+void createRecordFile(RecordFile& file, std::string_view fixedName, Place place);
+void openRecordFile(RecordFile& file, std::string_view fixedName, Place place);
+void writeRecord(RecordFile& file, int16_t value, Place place);
+// The same as count writeRecord calls, one after another.
+void    writeRecords(RecordFile& file, const int16_t* values, int count, Place place);
 int16_t readRecord(RecordFile& file, Place place);
 bool    atEnd(RecordFile& file, Place place);
 void    close(RecordFile& file, Place place);

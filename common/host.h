@@ -1,16 +1,17 @@
 // The one door to the operating system: files by fixed name, node memory, the terminal, the exit.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 // How a file is opened; each returns 0 or one of the fatal stop's codes.
 enum class FileAccess {
-  readExisting,       // TextReader: read-only, the file must exist
-  createForWrite,     // TextWriter: created empty (an existing file is emptied)
-  createReadWrite,    // RecordFile of the assembler: created empty
-  openReadWrite,      // RecordFile of the viewer: existing, read and write access asked
+  readExisting,     // TextReader: read-only, the file must exist
+  createForWrite,   // TextWriter: created empty (an existing file is emptied)
+  createReadWrite,  // RecordFile of the assembler: created empty
+  openReadWrite,    // RecordFile of the viewer: existing, read and write access asked
 };
 
 // Results of readKeyByte besides a byte 0..255.
@@ -20,7 +21,7 @@ inline constexpr int kInterrupted = -3;  // the interrupt key was pressed while 
 
 // The code a failed host call stops with; every unnamed errno gets kOtherFailure.
 inline constexpr int kOtherFailure = 1;
-int codeForErrno(int errnoValue, FileAccess access);
+int                  codeForErrno(int errnoValue, FileAccess access);
 
 struct Host {
   virtual ~Host() = default;
@@ -31,8 +32,8 @@ struct Host {
   virtual int readFile(int handle, uint8_t* buffer, size_t want, size_t& got) = 0;
   // 0 when every byte was stored, 101 when fewer were (a full disk), else the failure's code.
   virtual int writeFile(int handle, const uint8_t* bytes, size_t count) = 0;
-  virtual int fileSize(int handle, int64_t& size)                         = 0;
-  virtual int closeFile(int handle)                                       = 0;
+  virtual int fileSize(int handle, int64_t& size)                       = 0;
+  virtual int closeFile(int handle)                                     = 0;
 
   // nullptr when no memory is left.
   virtual void* allocate(size_t bytes) = 0;
@@ -43,12 +44,16 @@ struct Host {
   // Screen bytes (VT100 with UTF-8 text); never fails, errors are dropped.
   virtual void writeScreen(const char* bytes, size_t count) = 0;
   // The next keyboard byte, waiting at most timeoutMs (negative: no limit).
-  virtual int  readKeyByte(int timeoutMs)  = 0;
-  virtual bool keyboardIsTerminal() const  = 0;
-  virtual bool interruptPending() const    = 0;
-  virtual void discardPendingKeys()        = 0;
+  virtual int  readKeyByte(int timeoutMs) = 0;
+  virtual bool keyboardIsTerminal() const = 0;
+  virtual bool interruptPending() const   = 0;
+  virtual void discardPendingKeys()       = 0;
   // Gives the terminal back as it was and ends the process.
   [[noreturn]] virtual void exitProgram(int status) = 0;
+
+  // When a host sets it: the flag that interruptPending reads, which the Console tests at
+  // every write without a call.
+  const volatile std::sig_atomic_t* interruptFlag = nullptr;
 };
 
 Host& host();

@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,6 +170,15 @@ int PosixHost::closeFile(int handle) {
 }
 
 void* PosixHost::allocate(size_t bytes) {
+  // A large block (the label index of a big program) is probed at random: on huge pages its
+  // probes miss the TLB far less. Aligned to them, so that the kernel can use them.
+  constexpr size_t kHugePage = size_t{2} << 20;
+  if (bytes >= kHugePage) {
+    void* block = nullptr;
+    if (posix_memalign(&block, kHugePage, bytes) != 0) return nullptr;
+    madvise(block, bytes, MADV_HUGEPAGE);  // only advice: without it the block is the same
+    return block;
+  }
   return std::malloc(bytes != 0 ? bytes : 1);
 }
 

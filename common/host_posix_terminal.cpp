@@ -132,6 +132,7 @@ void holdStandardDescriptors() {
 }  // namespace
 
 void PosixHost::startConsole() {
+  interruptFlag = &interruptKeyPressed;
   holdStandardDescriptors();
   state.keyboardIsTerminal = isatty(STDIN_FILENO) == 1;
   state.screenIsTerminal   = isatty(STDOUT_FILENO) == 1;

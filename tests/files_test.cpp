@@ -237,6 +237,25 @@ TEST_F(FilesTest, RecordsAreLittleEndianSignedIntegers) {
   EXPECT_TRUE(atEnd(file, kReadPlace));
 }
 
+TEST_F(FilesTest, RecordsWrittenInGroupsAreTheRecordsWrittenOneByOne) {
+  // Groups of 24 do not divide a batch: some groups are cut by a batch's end.
+  static RecordFile file;
+  createRecordFile(file, "a:\\macchin.dat", kWritePlace);
+  std::string expected;
+  int16_t     group[24];
+  for (int g = 0; g < 1000; ++g) {
+    const int count = g % 4 == 3 ? 0 : 8 * (1 + g % 3);
+    for (int i = 0; i < count; ++i) {
+      group[i] = static_cast<int16_t>(g * 31 + i - 300);
+      expected += static_cast<char>(group[i] & 0xFF);
+      expected += static_cast<char>((group[i] >> 8) & 0xFF);
+    }
+    writeRecords(file, group, count, kWritePlace);
+  }
+  close(file, kWritePlace);
+  EXPECT_EQ(memory.fileBytes("macchin.dat"), expected);
+}
+
 TEST_F(FilesTest, RecordFilesOf0And3And4Bytes) {
   static RecordFile file;
   memory.putFile("macchin.dat", "");
