@@ -15,4 +15,9 @@ if [ ${#need[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}"
 fi
-python3 -c 'import pexpect' 2>/dev/null || echo "note: python3 pexpect missing; terminal tests will be skipped" >&2
+# The terminal tests drive a pseudo-terminal with pexpect: Debian's, when no python3 has it.
+if ! python3 -c 'import pexpect' 2>/dev/null && ! /usr/bin/python3 -c 'import pexpect' 2>/dev/null; then
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq python3-pexpect ||
+    echo "note: python3 pexpect missing; terminal tests will be skipped" >&2
+fi

@@ -5,9 +5,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
+# The process tests run under a python3 that has pexpect, where there is one.
+python=$(command -v python3)
+if ! "$python" -c 'import pexpect' 2>/dev/null && /usr/bin/python3 -c 'import pexpect' 2>/dev/null; then
+  python=/usr/bin/python3
+fi
 
 # As built for use.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython3_EXECUTABLE="$python" >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
@@ -15,7 +20,7 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 # program with status 66, which no test expects; and any report in the tests' log, even of a
 # test that passed, fails the run.
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPython3_EXECUTABLE="$python" \
   -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build build-asan -j "$jobs"
 status=0
