@@ -776,9 +776,9 @@ SUMMARY = [
 
 
 @suite.test
-def a_larger_terminal_shows_the_same_cells_at_its_top_left():
-    # Page 2 holds the faulty lines (their code is not compared); page 3 is full, so the
-    # summary scrolls the screen.
+def the_screen_stands_at_the_top_left_also_after_scrolling():
+    # 80x25 itself, and larger. Page 2 holds the faulty lines (their code is not compared);
+    # page 3 is full, so the summary scrolls the screen; vedibit's 30 rows scroll it too.
     lines = list(numbered_lines(LINES_PER_PAGE * 3))
     lines[20:23] = [(text, "?" * 24) for text in ERROR_LINES]
     ops = list(assembla_ops(lines, SUMMARY))
@@ -786,7 +786,7 @@ def a_larger_terminal_shows_the_same_cells_at_its_top_left():
     values = numbered_rows(30)
     letters = [chr(ord("a") + i % 26) for i in range(30)]
     viewer = screens_at_waits(vedibit_ops(values), letters)
-    for columns, rows in ((100, 40), (81, 26)):
+    for columns, rows in ((80, 25), (100, 40), (81, 26)):
         with scratch_dir() as drive:
             prepare(drive, lines)
             with Pane(drive, shlex.quote(ASSEMBLA), columns, rows) as pane:
