@@ -11,18 +11,18 @@ static uint8_t slicePosition(const BoundedString& codeSlice, int position) {
   return position <= codeSlice.len ? codeSlice.bytes[position - 1] : ' ';
 }
 
-void writeCodeBits(Run& run, const BoundedString& codeSlice) {
+int codeBitCount(const BoundedString& codeSlice) {
   // A blank where a byte would start ends the line's code: the opcode at 1, the operand's
   // low byte at 9, its high byte at 17.
-  int count = 24;
-  if (slicePosition(codeSlice, 1) == ' ') {
-    count = 0;
-  } else if (slicePosition(codeSlice, 9) == ' ') {
-    count = 8;
-  } else if (slicePosition(codeSlice, 17) == ' ') {
-    count = 16;
-  }
-  int16_t digits[24];
+  if (slicePosition(codeSlice, 1) == ' ') return 0;
+  if (slicePosition(codeSlice, 9) == ' ') return 8;
+  if (slicePosition(codeSlice, 17) == ' ') return 16;
+  return 24;
+}
+
+void writeCodeBits(Run& run, const BoundedString& codeSlice) {
+  const int count = codeBitCount(codeSlice);
+  int16_t   digits[24];
   for (int p = 1; p <= count; ++p) {
     digits[p - 1] = static_cast<int16_t>(slicePosition(codeSlice, p) - '0');
   }

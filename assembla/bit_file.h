@@ -8,3 +8,5 @@ struct Run;
 inline constexpr char kBitFileName[] = "a:\\macchin.dat";
 
 void writeCodeBits(Run& run, const BoundedString& codeSlice);
+// How many records writeCodeBits appends for the slice: 0, 8, 16 or 24.
+int codeBitCount(const BoundedString& codeSlice);

@@ -9,7 +9,7 @@
 
 namespace {
 
-enum class Step { blanks, absolute, pageZero, hexByte };
+using Step = OperandForm;
 
 struct ModeStep {
   std::string_view code;
@@ -18,8 +18,8 @@ struct ModeStep {
 
 // The fourteen mode codes, in the order they are tested.
 constexpr ModeStep kModeSteps[] = {
-    {"imp", Step::blanks  },
-    {"acc", Step::blanks  },
+    {"imp", Step::none    },
+    {"acc", Step::none    },
     {"ass", Step::absolute},
     {"abx", Step::absolute},
     {"aby", Step::absolute},
@@ -31,7 +31,7 @@ constexpr ModeStep kModeSteps[] = {
     {"ind", Step::absolute},
     {"imm", Step::hexByte },
     {"rel", Step::hexByte },
-    {"   ", Step::blanks  },
+    {"   ", Step::none    },
 };
 
 const BoundedString kEightBlanks   = filled(8, 8, ' ');
@@ -99,13 +99,22 @@ void encodeHexByte(Run& run, const BoundedString& operandField) {
   appendCut(run.operandBits, kEightBlanks);
 }
 
+OperandForm operandForm(const BoundedString& modeCode) {
+  for (const ModeStep& mode : kModeSteps) {
+    if (isCode(modeCode, mode.code)) return mode.step;
+  }
+  return OperandForm::unknown;
+}
+
 void encodeOperand(Run& run, const BoundedString& opcodeField, const BoundedString& operandField) {
   BoundedString modeCode(3);
   cutColumns(modeCode, opcodeField, 4, 3);
   for (const ModeStep& mode : kModeSteps) {
     if (!isCode(modeCode, mode.code)) continue;
     switch (mode.step) {
-      case Step::blanks:
+      case Step::unknown:
+        break;
+      case Step::none:
         assign(run.operandBits, kSixteenBlanks);
         break;
       case Step::absolute:

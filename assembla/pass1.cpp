@@ -32,8 +32,6 @@ constexpr ModeSize kModeSizes[] = {
     {"rel", 2},
 };
 
-constexpr uint16_t kStartAddress = 0x0500;
-
 }  // namespace
 
 void padSourceLine(BoundedString& sourceLine) {
@@ -49,6 +47,18 @@ int modeSize(const BoundedString& modeCode) {
   return 0;
 }
 
+int enterSourceLine(Run& run, BoundedString& sourceLine, uint16_t locationCounter) {
+  BoundedString label(8), modeCode(3), operandField(8), opcodeColumn(1);
+  // Column 10 as the line really holds it: a label alone on a short line is an address.
+  cutColumns(opcodeColumn, sourceLine, 10, 1);
+  padSourceLine(sourceLine);
+  cutColumns(label, sourceLine, 1, 8);
+  cutColumns(modeCode, sourceLine, 13, 3);
+  cutColumns(operandField, sourceLine, 18, 8);
+  defineLabel(run, label, operandField, opcodeColumn, static_cast<int16_t>(locationCounter));
+  return modeSize(modeCode);
+}
+
 void runPass1(Run& run) {
   clear(run.console);
   TextReader reader;
@@ -56,20 +66,13 @@ void runPass1(Run& run) {
   uint16_t locationCounter = kStartAddress;
   clearSymbolTable(run);
 
-  BoundedString sourceLine(kSourceColumns), label(8), modeCode(3), operandField(8);
-  BoundedString opcodeColumn(1);
+  BoundedString sourceLine(kSourceColumns);
   while (!atEnd(reader, HERE)) {
     readLine(reader, sourceLine, HERE);
     size_t         ahead = 0;
     const uint8_t* next  = peekBuffered(reader, ahead);
     if (ahead >= 8) prefetchName(run, next);  // the next line's label, columns 1-8
-    // Column 10 as the line really holds it: a label alone on a short line is an address.
-    cutColumns(opcodeColumn, sourceLine, 10, 1);
-    padSourceLine(sourceLine);
-    cutColumns(label, sourceLine, 1, 8);
-    cutColumns(modeCode, sourceLine, 13, 3);
-    cutColumns(operandField, sourceLine, 18, 8);
-    defineLabel(run, label, operandField, opcodeColumn, static_cast<int16_t>(locationCounter));
-    locationCounter = static_cast<uint16_t>(locationCounter + modeSize(modeCode));
+    locationCounter =
+        static_cast<uint16_t>(locationCounter + enterSourceLine(run, sourceLine, locationCounter));
   }
 }

@@ -50,6 +50,20 @@ void drawPageTop(Console& console, const BoundedString& heading) {
 
 }  // namespace
 
+void translateLine(Run& run, const BoundedString& sourceLine, BoundedString& listingLine,
+                   BoundedString& codeSlice) {
+  BoundedString opcodeField(8), operandField(8);
+  cutColumns(opcodeField, sourceLine, 10, 8);
+  cutColumns(operandField, sourceLine, 18, 8);
+  encodeOperand(run, opcodeField, operandField);
+  searchOpcode(run, opcodeField);
+  assign(listingLine, sourceLine);  // built in place, cut to its 60 columns
+  appendCut(listingLine, kThreeBlanks);
+  appendCut(listingLine, run.opcodeBits);
+  appendCut(listingLine, run.operandBits);
+  cutColumns(codeSlice, listingLine, 37, 24);
+}
+
 void runPass2(Run& run) {
   Console& console    = run.console;
   int      rowCounter = kFirstSourceRow + 1;
@@ -60,8 +74,7 @@ void runPass2(Run& run) {
   openForReading(source, kSourceName, HERE);
 
   BoundedString listingLine = filled(60, 60, ' ');
-  BoundedString sourceLine(kSourceColumns), opcodeField(8), operandField(8);
-  BoundedString codeSlice(24);
+  BoundedString sourceLine(kSourceColumns), codeSlice(24);
   drawPageTop(console, kFirstHeading);
 
   while (!atEnd(source, HERE)) {
@@ -78,19 +91,9 @@ void runPass2(Run& run) {
       drawPageTop(console, kLaterHeading);
       rowCounter = kFirstSourceRow + 1;
     }
-    cutColumns(opcodeField, sourceLine, 10, 8);
-    cutColumns(operandField, sourceLine, 18, 8);
     write(console, sourceLine);
-
-    encodeOperand(run, opcodeField, operandField);
-    searchOpcode(run, opcodeField);
-
+    translateLine(run, sourceLine, listingLine, codeSlice);
     goTo(console, kCodeColumn, rowCounter - 1);
-    assign(listingLine, sourceLine);  // built in place, cut to its 60 columns
-    appendCut(listingLine, kThreeBlanks);
-    appendCut(listingLine, run.opcodeBits);
-    appendCut(listingLine, run.operandBits);
-    cutColumns(codeSlice, listingLine, 37, 24);
     writeCodeBits(run, codeSlice);
     writeLine(listing, listingLine, HERE);
     write(console, run.opcodeBits);

@@ -8,8 +8,9 @@
 
 struct Run;
 
-inline constexpr int  kSourceColumns = 33;
-inline constexpr char kSourceName[]  = "a:\\vessanto.txt";
+inline constexpr int      kSourceColumns = 33;
+inline constexpr char     kSourceName[]  = "a:\\vessanto.txt";
+inline constexpr uint16_t kStartAddress  = 0x0500;  // pass 1's location counter starts here
 
 // Pads a line read at capacity 33 with blanks to all 33 columns.
 void padSourceLine(BoundedString& sourceLine);
@@ -23,5 +24,9 @@ inline bool isCode(const BoundedString& modeCode, std::string_view code) {
 }
 // Bytes a line of this mode occupies: 1, 2 or 3, and 0 for any other text.
 int modeSize(const BoundedString& modeCode);
+
+// Pass 1's work on one line as read (capacity 33): pads it to its 33 columns and defines
+// its label at the location counter. Returns the line's size in bytes.
+int enterSourceLine(Run& run, BoundedString& sourceLine, uint16_t locationCounter);
 
 void runPass1(Run& run);

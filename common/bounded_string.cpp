@@ -98,33 +98,45 @@ static int hexDigit(uint8_t byte) {
   return -1;
 }
 
-int32_t parseNumber(const BoundedString& text) {
+// The number a text holds, or false when it holds none.
+static bool readNumber(const BoundedString& text, int32_t& number) {
   int       i = 0;
   const int n = text.len;
   while (i < n && text.bytes[i] == ' ') ++i;
-  if (i == n) return 0;
+  if (i == n) return false;
   bool negative = false;
   if (text.bytes[i] == '+' || text.bytes[i] == '-') {
     negative = text.bytes[i] == '-';
-    if (++i == n) return 0;
+    if (++i == n) return false;
   }
   int64_t value  = 0;
   int     digits = 0;
   if (text.bytes[i] == '$') {
-    if (++i == n) return 0;
+    if (++i == n) return false;
     for (; i < n && hexDigit(text.bytes[i]) >= 0; ++i, ++digits) {
-      if (value >= 268435456) return 0;  // a ninth significant digit would pass 32 bits
+      if (value >= 268435456) return false;  // a ninth significant digit would pass 32 bits
       value = value * 16 + hexDigit(text.bytes[i]);
     }
   } else {
     for (; i < n && text.bytes[i] >= '0' && text.bytes[i] <= '9'; ++i, ++digits) {
       value = value * 10 + (text.bytes[i] - '0');
-      if (value > 2147483647) return 0;
+      if (value > 2147483647) return false;
     }
   }
-  if (digits == 0 || i != n) return 0;
+  if (digits == 0 || i != n) return false;
   const uint32_t bits = static_cast<uint32_t>(value);
-  return static_cast<int32_t>(negative ? 0u - bits : bits);
+  number              = static_cast<int32_t>(negative ? 0u - bits : bits);
+  return true;
+}
+
+int32_t parseNumber(const BoundedString& text) {
+  int32_t number = 0;
+  return readNumber(text, number) ? number : 0;
+}
+
+bool holdsNumber(const BoundedString& text) {
+  int32_t number = 0;
+  return readNumber(text, number);
 }
 
 BoundedString formatDecimal(int32_t value, int width) {

@@ -38,7 +38,9 @@ Order         compare(const BoundedString& left, const BoundedString& right);
 bool          equals(const BoundedString& left, const BoundedString& right);
 
 // 0 when the text is not a valid number; callers keep the low 16 bits.
-int32_t       parseNumber(const BoundedString& text);
+int32_t parseNumber(const BoundedString& text);
+// Whether parseNumber reads a number in the text (its 0 is then a real 0).
+bool          holdsNumber(const BoundedString& text);
 BoundedString formatDecimal(int32_t value, int width);
 
 // assign(field, substring(text, start, count)) without the intermediate text; start >= 1.
