@@ -8,7 +8,14 @@
 #include "files.h"
 #include "host.h"
 
+static StopReport stopReport = nullptr;
+
+void reportStopsWith(StopReport report) {
+  stopReport = report;
+}
+
 void fatalIoStop(int code, Place place) {
+  if (stopReport != nullptr) stopReport(code, place);
   handOverPendingRecords();
   Console& console = theConsole();
   flush(console);

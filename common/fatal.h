@@ -10,3 +10,8 @@
 [[noreturn]] void interruptStop();
 // A normal end: the screen is brought up to date and the terminal given back.
 [[noreturn]] void endProgram(int status);
+
+// A mode without a screen (assembla --check) reports a stop its own way: while a report is
+// set, fatalIoStop calls it instead of writing its line, and the report ends the program.
+using StopReport = void (*)(int code, Place place);
+void reportStopsWith(StopReport report);  // nullptr: the line again

@@ -51,3 +51,24 @@ int codeForErrno(int errnoValue, FileAccess access) {
   }
   return kOtherFailure;
 }
+
+bool Host::writeOutput(const char* /*bytes*/, size_t /*count*/) {
+  return false;
+}
+
+void Host::writeError(const char* /*bytes*/, size_t /*count*/) {}
+
+bool Host::outputIsTerminal() const {
+  return false;
+}
+
+std::string Host::diskName(std::string_view fixedName) {
+  if (fixedName.size() >= 3 && fixedName[1] == ':' && fixedName[2] == '\\') {
+    fixedName.remove_prefix(3);
+  }
+  return std::string(fixedName);
+}
+
+void Host::endProcess(int status) {
+  exitProgram(status);
+}

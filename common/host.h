@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // How a file is opened; each returns 0 or one of the fatal stop's codes.
@@ -50,6 +51,16 @@ struct Host {
   virtual void discardPendingKeys()       = 0;
   // Gives the terminal back as it was and ends the process.
   [[noreturn]] virtual void exitProgram(int status) = 0;
+
+  // The options' plain output, never the screen: standard output (false when not every byte
+  // was written) and standard error. A host without them drops the bytes.
+  virtual bool writeOutput(const char* bytes, size_t count);
+  virtual void writeError(const char* bytes, size_t count);
+  virtual bool outputIsTerminal() const;
+  // The name that a fixed "a:\name" has on the host, as its user sees it: "vessanto.txt".
+  virtual std::string diskName(std::string_view fixedName);
+  // Ends the process at once, the terminal untouched (for the options, which never take it).
+  [[noreturn]] virtual void endProcess(int status);
 
   // When a host sets it: the flag that interruptPending reads, which the Console tests at
   // every write without a call.

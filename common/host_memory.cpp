@@ -156,3 +156,16 @@ void MemoryHost::discardPendingKeys() {
 void MemoryHost::exitProgram(int status) {
   throw ProgramExit{status};
 }
+
+bool MemoryHost::writeOutput(const char* bytes, size_t count) {
+  output.append(bytes, count);
+  return true;
+}
+
+void MemoryHost::writeError(const char* bytes, size_t count) {
+  errors.append(bytes, count);
+}
+
+void MemoryHost::endProcess(int status) {
+  throw ProgramExit{status};
+}

@@ -39,7 +39,10 @@ struct MemoryHost final : Host {
   void raiseInterrupt() { interrupt = true; }
   void raiseInterruptAfter(long afterKeyReads) { interruptAfterReads = afterKeyReads; }
 
-  std::string screen;  // every byte given to writeScreen
+  std::string screen;                  // every byte given to writeScreen
+  std::string output;                  // every byte given to writeOutput (standard output)
+  std::string errors;                  // every byte given to writeError (standard error)
+  bool        outputTerminal = false;  // what outputIsTerminal answers
   bool        consoleStarted = false;
   bool        keysDiscarded  = false;
   long        keyReads       = 0;  // calls of readKeyByte
@@ -61,6 +64,10 @@ struct MemoryHost final : Host {
   bool              interruptPending() const override { return interrupt; }
   void              discardPendingKeys() override;
   [[noreturn]] void exitProgram(int status) override;
+  bool              writeOutput(const char* bytes, size_t count) override;
+  void              writeError(const char* bytes, size_t count) override;
+  bool              outputIsTerminal() const override { return outputTerminal; }
+  [[noreturn]] void endProcess(int status) override;
 
  private:
   struct OpenFile {

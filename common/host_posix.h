@@ -25,6 +25,13 @@ struct PosixHost final : Host {
   bool              interruptPending() const override;
   void              discardPendingKeys() override;
   [[noreturn]] void exitProgram(int status) override;
+
+  // Standard output and error for the options (host_posix_streams.cpp).
+  bool              writeOutput(const char* bytes, size_t count) override;
+  void              writeError(const char* bytes, size_t count) override;
+  bool              outputIsTerminal() const override;
+  std::string       diskName(std::string_view fixedName) override;
+  [[noreturn]] void endProcess(int status) override;
 };
 
 // The working-directory file that a fixed "a:\name" stands for: the exact lower-case name,

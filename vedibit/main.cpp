@@ -1,10 +1,30 @@
 // vedibit: shows a:\macchin.dat, the bits that assembla wrote.
+#include "code_bytes.h"
+#include "command_line.h"
 #include "fatal.h"
 #include "host.h"
 #include "viewer.h"
 
-int main() {
+static constexpr ProgramOptions kOptions = {
+    "vedibit", "--bytes",
+    "usage: vedibit [--bytes | --help | --version]\n"
+    "\n"
+    "Shows macchin.dat of the current directory, the code that assembla wrote one bit to a\n"
+    "16-bit record, as rows of 72 binary digits on an 80x25 screen, waiting for Enter after\n"
+    "every row and once more at the end.\n"
+    "\n"
+    "  --bytes    writes the code as raw bytes to standard output, which must not be a\n"
+    "             terminal: eight records a byte, the first the most significant bit\n"
+    "             (vedibit --bytes > code.bin); refuses a file whose records are not all\n"
+    "             0 and 1 or not a multiple of 8, writing nothing (status 1)\n"
+    "  --help     shows this text\n"
+    "  --version  shows the name and version\n"
+    "\n"
+    "The manual: man vedibit\n"};
+
+int main(int argc, char** argv) {
   setHost(posixHost());
+  if (takeCommandLine(argc, argv, kOptions)) host().endProcess(writeCodeBytes());
   host().startConsole();
   Console& console = theConsole();
   resetConsole(console);

@@ -3,7 +3,7 @@
 
 #include "console.h"
 
-inline constexpr int  kValuesPerRow   = 72;
+inline constexpr int  kValuesPerRow     = 72;
 inline constexpr char kViewerFileName[] = "a:\\macchin.dat";
 
 // Returns after the final wait; the caller ends the program with status 0.

@@ -1,0 +1,632 @@
+// assembla --check: the run's stages line by line, and what each line set, as findings.
+#include "check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "bit_file.h"
+#include "console.h"
+#include "failure_words.h"
+#include "fatal.h"
+#include "files.h"
+#include "host.h"
+#include "opcode_table.h"
+#include "operand_encoder.h"
+#include "pass2.h"
+#include "run.h"
+#include "source.h"
+#include "symbol_table.h"
+
+static constexpr uint16_t kUnit = 0x0017;
+
+namespace {
+
+enum class Severity { error, warning, note };
+
+// Every text the check writes, in the order of the table below.
+enum class Text {
+  duplicateLabel,
+  unknownOpcodeRepeats,
+  unknownOpcodeNothing,
+  otherModes,
+  wrongCase,
+  columns16,
+  unknownMode,
+  modeCase,
+  unknownOperand,
+  sameButCase,
+  sameButBlanks,
+  pageZero,
+  notHex,
+  constantGetsAddress,
+  notANumber,
+  blankConstant,
+  hashLabelValue,
+  blankOperand,
+  lineFeed,
+  tab,
+  column9,
+  addressWraps,
+  endMark,
+  branchTarget,
+  branchTargetOutside,
+  branch,
+  branchToLabel,
+};
+
+struct TextEntry {
+  Text             text;
+  Severity         severity;
+  std::string_view tag;
+  std::string_view pattern;  // each {} takes the next argument
+};
+
+// clang-format off
+constexpr TextEntry kTexts[] = {
+  {Text::duplicateLabel,       Severity::error,   "duplicate-label",       "label '{}' is defined again; the first definition, at line {}, stays"},
+  {Text::unknownOpcodeRepeats, Severity::error,   "unknown-opcode",        "'{}' (columns 10-17) is not in the opcode table: the line repeats the opcode {} of line {} ('{}')"},
+  {Text::unknownOpcodeNothing, Severity::error,   "unknown-opcode",        "'{}' (columns 10-17) is not in the opcode table: the line emits no code"},
+  {Text::otherModes,           Severity::note,    "unknown-opcode",        "{} is in the table with the modes {}"},
+  {Text::wrongCase,            Severity::note,    "unknown-opcode",        "the table has '{}': mnemonics are upper case, mode codes lower case"},
+  {Text::columns16,            Severity::note,    "unknown-opcode",        "the table has '{}': columns 16-17 must be blank, the operand starts in column 18"},
+  {Text::unknownMode,          Severity::error,   "unknown-mode",          "'{}' (columns 13-15) is not an addressing mode: the line counts no bytes and repeats the operand of the line before"},
+  {Text::modeCase,             Severity::note,    "unknown-mode",          "mode codes are lower case: '{}'"},
+  {Text::unknownOperand,       Severity::error,   "unknown-operand",       "no label '{}' is defined (columns 18-25 must repeat a label's eight columns): the operand becomes $0000"},
+  {Text::sameButCase,          Severity::note,    "unknown-operand",       "'{}', defined at line {}, differs only in letter case, which counts"},
+  {Text::sameButBlanks,        Severity::note,    "unknown-operand",       "'{}', defined at line {}, differs only in its blanks, which count"},
+  {Text::pageZero,             Severity::error,   "page-zero",             "{} is {}, not in page zero ($0000-$00FF): the line emits three bytes where two were counted"},
+  {Text::notHex,               Severity::error,   "not-hex",               "'{}' (columns 18-19) is not two hexadecimal digits: the line shows '{}' and emits only its opcode"},
+  {Text::constantGetsAddress,  Severity::warning, "constant-gets-address", "'{}' lands in bucket {} behind '{}', so it gets the address {}, not its number {}; a name that begins with '#', such as '{}', is a constant wherever it lands"},
+  {Text::notANumber,           Severity::warning, "not-a-number",          "'{}' in columns 18-25 is not a number (blanks, an optional sign, decimal digits or $ and hexadecimal digits, ending in column 25), so the constant '{}' is $0000"},
+  {Text::blankConstant,        Severity::warning, "not-a-number",          "columns 18-25 are blank, so the label '{}' alone on its line is the constant $0000; a ';' in column 10 gives it the line's address"},
+  {Text::hashLabelValue,       Severity::warning, "hash-label-value",      "'{}' begins with '#' and lands in bucket {} behind '{}', so it takes columns 18-25 as its number ({}) instead of the line's address {}"},
+  {Text::blankOperand,         Severity::warning, "blank-operand",         "column 18 is blank in mode '{}': no label is looked up and the line repeats the operand bytes of the line before"},
+  {Text::lineFeed,             Severity::warning, "line-feed",             "a line feed without a carriage return does not end a line: what follows is read as this line; convert the file to CR LF with: sed -i 's/\\r*$/\\r/' {} (or unix2dos {})"},
+  {Text::tab,                  Severity::warning, "tab",                   "a tab counts as one column and is not expanded: the fields after it are not where an editor shows them"},
+  {Text::column9,              Severity::warning, "column-9",              "column 9 holds '{}', which is never read: a label is at most eight characters ('{}')"},
+  {Text::addressWraps,         Severity::warning, "address-wraps",         "the code of this line runs past $FFFF: the addresses go on from $0000"},
+  {Text::endMark,              Severity::warning, "end-mark",              "a 1Ah byte (Ctrl-Z) ends the file here: the {} bytes after it are not read"},
+  {Text::branchTarget,         Severity::warning, "branch-target",         "the branch goes to {}, inside the code of line {}, not to the first byte of a line's code"},
+  {Text::branchTargetOutside,  Severity::warning, "branch-target",         "the branch goes to {}, where no line's code is"},
+  {Text::branch,               Severity::note,    "branch",                "branches to {}"},
+  {Text::branchToLabel,        Severity::note,    "branch",                "branches to {} ({})"},
+};
+// clang-format on
+
+constexpr bool inOrder() {
+  for (size_t i = 0; i < std::size(kTexts); ++i) {
+    if (static_cast<size_t>(kTexts[i].text) != i) return false;
+  }
+  return true;
+}
+static_assert(inOrder(), "kTexts follows the order of Text");
+
+const TextEntry& entryOf(Text text) {
+  return kTexts[static_cast<int>(text)];
+}
+
+struct Finding {
+  uint32_t    line;
+  uint32_t    column;
+  Text        text;
+  std::string message;
+};
+
+// A label that a line defined: its eight columns and the line.
+struct Definition {
+  uint8_t  name[8];
+  uint32_t line;
+};
+
+constexpr int kAddresses = 65536;
+
+struct Check {
+  Run&                                    run;
+  std::vector<Finding>                    findings;
+  std::vector<uint16_t>                   lineAddresses;  // pass 1's address of every line
+  std::vector<Definition>                 definitions;
+  std::unordered_map<uint64_t, uint32_t>  definedAt;     // a name's eight bytes: its line
+  std::vector<int32_t>                    addressLabel;  // the first label given an address
+  std::vector<uint32_t>                   codeLine;      // the line whose code holds an address
+  std::vector<bool>                       codeStarts;    // a line's code starts here
+  uint16_t                                endAddress = kStartAddress;
+  uint64_t                                records    = 0;  // what the run writes to the bit file
+  std::unordered_map<std::string, size_t> loosely;         // definitions by letters only
+
+  explicit Check(Run& owner)
+      : run(owner), addressLabel(kAddresses, -1), codeLine(kAddresses, 0), codeStarts(kAddresses) {}
+};
+
+// ---- Texts ----------------------------------------------------------------------------------
+
+std::string fill(std::string_view pattern, std::initializer_list<std::string> arguments) {
+  std::string out;
+  auto        next = arguments.begin();
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '{' && i + 1 < pattern.size() && pattern[i + 1] == '}' &&
+        next != arguments.end()) {
+      out += *next++;
+      ++i;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
+
+// Source bytes as a person reads them: trailing blanks dropped, code page 437 as UTF-8,
+// control bytes as escapes.
+std::string shown(const uint8_t* bytes, int count, bool keepTrailingBlanks = false) {
+  if (!keepTrailingBlanks) {
+    while (count > 0 && bytes[count - 1] == ' ') --count;
+  }
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t byte = bytes[i];
+    if (byte >= 32 && byte < 127) {
+      out += static_cast<char>(byte);
+    } else if (byte >= 128) {
+      out += glyphUtf8(byte);
+    } else if (byte == '\t') {
+      out += "\\t";
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      out += escape;
+    }
+  }
+  return out;
+}
+
+std::string shown(const BoundedString& text, bool keepTrailingBlanks = false) {
+  return shown(text.bytes, text.len, keepTrailingBlanks);
+}
+
+std::string hex16(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "$%04X", value & 0xFFFFU);
+  return text;
+}
+
+std::string number(uint64_t value) {
+  return std::to_string(value);
+}
+
+void add(Check& check, uint32_t line, uint32_t column, Text text,
+         std::initializer_list<std::string> arguments = {}) {
+  check.findings.push_back(Finding{line, column, text, fill(entryOf(text).pattern, arguments)});
+}
+
+// ---- Fields ---------------------------------------------------------------------------------
+
+BoundedString columns(const BoundedString& sourceLine, int start, int count) {
+  BoundedString field(count);
+  cutColumns(field, sourceLine, start, count);
+  return field;
+}
+
+bool allBlank(const BoundedString& text) {
+  for (int i = 0; i < text.len; ++i) {
+    if (text.bytes[i] != ' ') return false;
+  }
+  return true;
+}
+
+uint64_t keyOf(const BoundedString& name) {
+  uint64_t key = 0;
+  std::memcpy(&key, name.bytes, std::min<size_t>(name.len, 8));
+  return key;
+}
+
+bool isHexDigit(uint8_t byte) {
+  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F') ||
+         (byte >= 'a' && byte <= 'f');
+}
+
+int hexValue(uint8_t byte) {
+  if (byte <= '9') return byte - '0';
+  return (byte | 0x20) - 'a' + 10;
+}
+
+uint8_t upper(uint8_t byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - 'a' + 'A') : byte;
+}
+
+uint8_t lower(uint8_t byte) {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<uint8_t>(byte - 'A' + 'a') : byte;
+}
+
+// A name with its letters in upper case and its blanks left out.
+std::string loose(const uint8_t* bytes, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    if (bytes[i] != ' ') out += static_cast<char>(upper(bytes[i]));
+  }
+  return out;
+}
+
+// The value of eight binary digits, or -1.
+int byteOfDigits(const uint8_t* digits) {
+  int value = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (digits[i] != '0' && digits[i] != '1') return -1;
+    value = value * 2 + (digits[i] - '0');
+  }
+  return value;
+}
+
+// ---- The stop -------------------------------------------------------------------------------
+
+std::string_view readingFile = kSourceName;  // the file that a stop names
+
+void reportStop(int code, Place /*place*/) {
+  const std::string words(failureInWords(code));
+  std::string       message = "assembla --check: ";
+  if (code == 203) {
+    message += words;
+  } else {
+    message += "cannot read " + host().diskName(readingFile) + ": " + words;
+  }
+  message += " (status " + number(static_cast<uint64_t>(code)) + ")\n";
+  host().writeError(message.data(), message.size());
+  host().endProcess(code);
+}
+
+// Stops are reported by the check while it runs, also when a test's stop unwinds through it.
+struct StopsReported {
+  StopsReported() { reportStopsWith(reportStop); }
+  ~StopsReported() { reportStopsWith(nullptr); }
+  StopsReported(const StopsReported&)            = delete;
+  StopsReported& operator=(const StopsReported&) = delete;
+};
+
+// ---- The bytes the reader never shows: line feeds past column 33, and what follows a 1Ah ----
+
+void scanBytes(Check& check) {
+  int handle = -1;
+  if (const int code = host().openFile(kSourceName, FileAccess::readExisting, handle); code != 0) {
+    fatalIoStop(code, HERE);
+  }
+  static uint8_t buffer[65536];
+  uint32_t       line = 1, column = 1, endLine = 0, endColumn = 0;
+  bool           afterCarriageReturn = false, lineFeedNoted = false, ended = false;
+  uint64_t       afterEnd = 0;
+  for (;;) {
+    size_t got = 0;
+    if (const int code = host().readFile(handle, buffer, sizeof buffer, got); code != 0) {
+      fatalIoStop(code, HERE);
+    }
+    for (size_t i = 0; i < got; ++i) {
+      if (ended) {
+        afterEnd += got - i;
+        break;
+      }
+      const uint8_t byte = buffer[i];
+      if (afterCarriageReturn) {
+        afterCarriageReturn = false;
+        if (byte == 10) continue;  // CR LF ends one line
+      }
+      if (byte == 0x1A) {
+        ended     = true;
+        endLine   = line;
+        endColumn = column;
+      } else if (byte == 13) {
+        ++line;
+        column              = 1;
+        afterCarriageReturn = true;
+        lineFeedNoted       = false;
+      } else {
+        if (byte == 10 && !lineFeedNoted) {
+          const std::string name = host().diskName(kSourceName);
+          add(check, line, column, Text::lineFeed, {name, name});
+          lineFeedNoted = true;
+        }
+        ++column;
+      }
+    }
+    if (got < sizeof buffer) break;
+  }
+  host().closeFile(handle);
+  if (ended && afterEnd > 0) add(check, endLine, endColumn, Text::endMark, {number(afterEnd)});
+}
+
+// ---- Pass 1 ---------------------------------------------------------------------------------
+
+// What a line's label became: a constant or an address, and the traps on the way.
+void examineLabel(Check& check, uint32_t line, const BoundedString& sourceLine, int readLength,
+                  uint16_t location) {
+  Run&                run   = check.run;
+  const BoundedString label = columns(sourceLine, 1, 8);
+  if (allBlank(label)) return;
+  Definition definition{};
+  std::memcpy(definition.name, label.bytes, 8);
+  definition.line = line;
+  check.definitions.push_back(definition);
+  check.definedAt.emplace(keyOf(label), line);
+
+  const int16_t       bucket      = hashLabel(label);
+  const BoundedString head        = nameText(run.symbolTable.buckets[bucket].name);
+  const bool          atHead      = equals(head, label);
+  const bool          column10    = readLength >= 10 && sourceLine.bytes[9] == ' ';
+  const bool          constant    = atHead ? column10 : label.bytes[0] == '#';
+  const BoundedString opcode      = columns(sourceLine, 10, 8);
+  const BoundedString operand     = columns(sourceLine, 18, 8);
+  const bool          opcodeBlank = allBlank(opcode);
+  const uint16_t      value       = static_cast<uint16_t>(lookupOperand(run, label));
+
+  if (!constant) {
+    if (check.addressLabel[location] < 0) {
+      check.addressLabel[location] = static_cast<int32_t>(check.definitions.size() - 1);
+    }
+    if (opcodeBlank && !allBlank(operand)) {
+      const auto  number = static_cast<uint16_t>(parseNumber(operand));
+      std::string hashed = "#" + shown(label);
+      if (hashed.size() > 8) hashed.resize(8);
+      add(check, line, 1, Text::constantGetsAddress,
+          {shown(label), std::to_string(bucket), shown(head), hex16(location), hex16(number),
+           hashed});
+    }
+    return;
+  }
+  if (!atHead && !opcodeBlank) {
+    add(check, line, 1, Text::hashLabelValue,
+        {shown(label), std::to_string(bucket), shown(head), hex16(value), hex16(location)});
+  } else if (allBlank(operand)) {
+    add(check, line, 18, Text::blankConstant, {shown(label)});
+  } else if (!holdsNumber(operand)) {
+    add(check, line, 18, Text::notANumber, {shown(operand, true), shown(label)});
+  }
+}
+
+void checkPass1(Check& check) {
+  Run&       run = check.run;
+  TextReader reader;
+  openForReading(reader, kSourceName, HERE);
+  clearSymbolTable(run);
+  BoundedString sourceLine(kSourceColumns);
+  uint32_t      line     = 0;
+  uint64_t      location = kStartAddress;  // not wrapped, to see the first line past $FFFF
+  bool          wrapped  = false;
+  while (!atEnd(reader, HERE)) {
+    readLine(reader, sourceLine, HERE);
+    ++line;
+    const int readLength = sourceLine.len;
+    if (const void* tab = std::memchr(sourceLine.bytes, '\t', sourceLine.len)) {
+      add(check, line,
+          static_cast<uint32_t>(static_cast<const uint8_t*>(tab) - sourceLine.bytes) + 1,
+          Text::tab);
+    }
+    const auto address = static_cast<uint16_t>(location);
+    run.flags          = ErrorFlags{};
+    const int size     = enterSourceLine(run, sourceLine, address);  // pads the line
+    if (sourceLine.bytes[8] != ' ') {
+      add(check, line, 9, Text::column9,
+          {shown(&sourceLine.bytes[8], 1, true), shown(sourceLine.bytes, 8)});
+    }
+    if (run.flags.duplicateLabel) {
+      const BoundedString label = columns(sourceLine, 1, 8);
+      add(check, line, 1, Text::duplicateLabel,
+          {shown(label), number(check.definedAt[keyOf(label)])});
+    } else {
+      examineLabel(check, line, sourceLine, readLength, address);
+    }
+    check.lineAddresses.push_back(address);
+    if (size > 0) {
+      check.codeStarts[address] = true;
+      for (int i = 0; i < size; ++i) {
+        uint32_t& holder = check.codeLine[static_cast<uint16_t>(address + i)];
+        if (holder == 0) holder = line;
+      }
+    }
+    if (!wrapped && location + static_cast<uint64_t>(size) > 0x10000) {
+      add(check, line, 10, Text::addressWraps);
+      wrapped = true;
+    }
+    location += static_cast<uint64_t>(size);
+  }
+  check.endAddress = static_cast<uint16_t>(location);
+}
+
+// ---- Pass 2 ---------------------------------------------------------------------------------
+
+void explainOpcode(Check& check, uint32_t line, const BoundedString& opcode) {
+  const OpcodeTable& table = check.run.opcodeTable;
+  std::string        modes;
+  for (int slot = 1; slot <= kOpcodeRows; ++slot) {
+    const OpcodeEntry& entry = table.slots[slot];
+    if (!entry.loaded || entry.key.len != 8 || opcode.len != 8) continue;
+    const uint8_t* key          = entry.key.bytes;
+    bool           caseOnly     = !equals(entry.key, opcode);
+    bool           sameSix      = true;
+    bool           sameMnemonic = !allBlank(columns(opcode, 1, 3));
+    for (int i = 0; i < 8; ++i) {
+      caseOnly = caseOnly && upper(key[i]) == upper(opcode.bytes[i]);
+      if (i < 6) sameSix = sameSix && key[i] == opcode.bytes[i];
+      if (i < 3) sameMnemonic = sameMnemonic && key[i] == opcode.bytes[i];
+    }
+    if (caseOnly) add(check, line, 10, Text::wrongCase, {shown(entry.key, true)});
+    if (sameSix && key[6] == ' ' && key[7] == ' ') {
+      add(check, line, 10, Text::columns16, {shown(entry.key, true)});
+    }
+    if (sameMnemonic && key[6] == ' ' && key[7] == ' ') {
+      modes += (modes.empty() ? "" : ", ") + shown(&key[3], 3, true);
+    }
+  }
+  if (!modes.empty()) add(check, line, 10, Text::otherModes, {shown(opcode.bytes, 3), modes});
+}
+
+void explainOperand(Check& check, uint32_t line, const BoundedString& operand) {
+  if (check.loosely.empty()) {
+    for (size_t i = 0; i < check.definitions.size(); ++i) {
+      check.loosely.emplace(loose(check.definitions[i].name, 8), i);
+    }
+  }
+  const auto found = check.loosely.find(loose(operand.bytes, operand.len));
+  if (found == check.loosely.end()) return;
+  const Definition& definition = check.definitions[found->second];
+  bool              caseOnly   = operand.len == 8;
+  for (int i = 0; i < operand.len && caseOnly; ++i) {
+    caseOnly = upper(operand.bytes[i]) == upper(definition.name[i]);
+  }
+  add(check, line, 18, caseOnly ? Text::sameButCase : Text::sameButBlanks,
+      {shown(definition.name, 8), number(definition.line)});
+}
+
+void explainBranch(Check& check, uint32_t line, const BoundedString& operand) {
+  if (line > check.lineAddresses.size()) return;  // the file grew between the passes
+  const int  displacement = hexValue(operand.bytes[0]) * 16 + hexValue(operand.bytes[1]);
+  const auto target =
+      static_cast<uint16_t>(check.lineAddresses[line - 1] + 2 + static_cast<int8_t>(displacement));
+  if (!check.codeStarts[target] && target != check.endAddress) {
+    if (check.codeLine[target] != 0) {
+      add(check, line, 18, Text::branchTarget, {hex16(target), number(check.codeLine[target])});
+    } else {
+      add(check, line, 18, Text::branchTargetOutside, {hex16(target)});
+    }
+  }
+  const int32_t label = check.addressLabel[target];
+  if (label >= 0) {
+    add(check, line, 18, Text::branchToLabel,
+        {hex16(target), shown(check.definitions[static_cast<size_t>(label)].name, 8)});
+  } else {
+    add(check, line, 18, Text::branch, {hex16(target)});
+  }
+}
+
+void checkPass2(Check& check) {
+  Run&       run = check.run;
+  TextReader reader;
+  openForReading(reader, kSourceName, HERE);
+  BoundedString sourceLine(kSourceColumns), codeSlice(24);
+  BoundedString listingLine = filled(60, 60, ' ');
+  BoundedString lastFound(8);
+  uint32_t      line = 0, lastFoundLine = 0;
+  while (!atEnd(reader, HERE)) {
+    readLine(reader, sourceLine, HERE);
+    ++line;
+    padSourceLine(sourceLine);
+    const BoundedString previousOpcode = run.opcodeBits;
+    run.flags                          = ErrorFlags{};
+    translateLine(run, sourceLine, listingLine, codeSlice);
+    check.records += static_cast<uint64_t>(codeBitCount(codeSlice));
+    const ErrorFlags    flags    = run.flags;
+    const BoundedString opcode   = columns(sourceLine, 10, 8);
+    const BoundedString modeCode = columns(sourceLine, 13, 3);
+    const BoundedString operand  = columns(sourceLine, 18, 8);
+    const OperandForm   form     = operandForm(modeCode);
+
+    if (flags.unknownOpcode) {
+      const int repeated = previousOpcode.len == 8 ? byteOfDigits(previousOpcode.bytes) : -1;
+      if (previousOpcode.len == 0 || previousOpcode.bytes[0] == ' ' || lastFoundLine == 0) {
+        add(check, line, 10, Text::unknownOpcodeNothing, {shown(opcode, true)});
+      } else {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "$%02X", repeated);
+        add(check, line, 10, Text::unknownOpcodeRepeats,
+            {shown(opcode, true), repeated >= 0 ? byte : "'" + shown(previousOpcode, true) + "'",
+             number(lastFoundLine), shown(lastFound)});
+      }
+      explainOpcode(check, line, opcode);
+    } else {
+      lastFoundLine = line;
+      assign(lastFound, opcode);
+    }
+    if (flags.unknownMode) {
+      add(check, line, 13, Text::unknownMode, {shown(modeCode, true)});
+      BoundedString lowered = modeCode;
+      for (int i = 0; i < lowered.len; ++i) lowered.bytes[i] = lower(lowered.bytes[i]);
+      if (operandForm(lowered) != OperandForm::unknown && !allBlank(lowered)) {
+        add(check, line, 13, Text::modeCase, {shown(lowered, true)});
+      }
+    }
+    if (flags.unknownOperand) {
+      add(check, line, 18, Text::unknownOperand, {shown(operand)});
+      explainOperand(check, line, operand);
+    }
+    if (flags.pageZeroMismatch) {
+      const BoundedString& bits  = run.operandBits;
+      const int            low   = bits.len >= 8 ? byteOfDigits(bits.bytes) : -1;
+      const int            high  = bits.len >= 16 ? byteOfDigits(bits.bytes + 8) : -1;
+      const bool           blank = operand.bytes[0] == ' ';
+      const std::string    what  = blank ? "the operand repeated from the line before"
+                                         : "the value of '" + shown(operand) + "'";
+      const std::string    value = low >= 0 && high >= 0
+                                       ? hex16(static_cast<unsigned>(high * 256 + low))
+                                       : "'" + shown(bits, true) + "'";
+      add(check, line, 18, Text::pageZero, {what, value});
+    }
+    if (flags.nonHexOperand) {
+      BoundedString shownBits = columns(run.operandBits, 2, 7);
+      add(check, line, 18, Text::notHex, {shown(operand.bytes, 2, true), shown(shownBits, true)});
+    }
+    if ((form == OperandForm::absolute || form == OperandForm::pageZero) &&
+        operand.bytes[0] == ' ') {
+      add(check, line, 18, Text::blankOperand, {shown(modeCode, true)});
+    }
+    if (isCode(modeCode, "rel") && isHexDigit(operand.bytes[0]) && isHexDigit(operand.bytes[1])) {
+      explainBranch(check, line, operand);
+    }
+  }
+}
+
+// ---- Output ---------------------------------------------------------------------------------
+
+std::string counted(uint64_t count, std::string_view one) {
+  return number(count) + " " + std::string(one) + (count == 1 ? "" : "s");
+}
+
+int report(Check& check) {
+  std::stable_sort(check.findings.begin(), check.findings.end(),
+                   [](const Finding& a, const Finding& b) {
+                     return a.line != b.line ? a.line < b.line : a.column < b.column;
+                   });
+  static constexpr std::string_view kSeverity[] = {"error", "warning", "note"};
+  const std::string                 name        = host().diskName(kSourceName);
+  uint64_t                          errors      = 0;
+  uint64_t                          warnings    = 0;
+  std::string                       out;
+  for (const Finding& finding : check.findings) {
+    const TextEntry& entry = entryOf(finding.text);
+    errors += entry.severity == Severity::error ? 1 : 0;
+    warnings += entry.severity == Severity::warning ? 1 : 0;
+    out += name + ":" + number(finding.line) + ":" + number(finding.column) + ": " +
+           std::string(kSeverity[static_cast<int>(entry.severity)]) + ": " + finding.message +
+           " [" + std::string(entry.tag) + "]\n";
+  }
+  const uint64_t bytes = check.records / 8;
+  out += name + ": " + counted(errors, "error") + ", " + counted(warnings, "warning") + "; ";
+  if (bytes == 0) {
+    out += "no code\n";
+  } else {
+    out += counted(bytes, "byte") + " of code from " + hex16(kStartAddress) + " to " +
+           hex16(static_cast<unsigned>(kStartAddress + bytes - 1)) +
+           (kStartAddress + bytes - 1 > 0xFFFF ? " (past $FFFF, from $0000 on)" : "") + "\n";
+  }
+  if (!host().writeOutput(out.data(), out.size())) {
+    static constexpr std::string_view kFailed = "assembla --check: cannot write the findings\n";
+    host().writeError(kFailed.data(), kFailed.size());
+    return kOtherFailure;
+  }
+  return errors > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int runCheck(Run& run) {
+  StopsReported reported;
+  Check         check(run);
+  readingFile = kSourceName;
+  scanBytes(check);
+  checkPass1(check);
+  readingFile = kOpcodeTableName;
+  loadOpcodeTable(run);
+  readingFile = kSourceName;
+  checkPass2(check);
+  return report(check);
+}
