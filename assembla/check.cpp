@@ -438,6 +438,7 @@ void checkPass1(Check& check) {
 void explainOpcode(Check& check, uint32_t line, const BoundedString& opcode) {
   const OpcodeTable& table = check.run.opcodeTable;
   std::string        modes;
+  bool               ownMode = false;
   for (int slot = 1; slot <= kOpcodeRows; ++slot) {
     const OpcodeEntry& entry = table.slots[slot];
     if (!entry.loaded || entry.key.len != 8 || opcode.len != 8) continue;
@@ -452,13 +453,17 @@ void explainOpcode(Check& check, uint32_t line, const BoundedString& opcode) {
     }
     if (caseOnly) add(check, line, 10, Text::wrongCase, {shown(entry.key, true)});
     if (sameSix && key[6] == ' ' && key[7] == ' ') {
+      ownMode = true;
       add(check, line, 10, Text::columns16, {shown(entry.key, true)});
     }
     if (sameMnemonic && key[6] == ' ' && key[7] == ' ') {
       modes += (modes.empty() ? "" : ", ") + shown(&key[3], 3, true);
     }
   }
-  if (!modes.empty()) add(check, line, 10, Text::otherModes, {shown(opcode.bytes, 3), modes});
+  // Only when the line's own mode is none of them: else columns 16-17 are the fault.
+  if (!modes.empty() && !ownMode) {
+    add(check, line, 10, Text::otherModes, {shown(opcode.bytes, 3), modes});
+  }
 }
 
 void explainOperand(Check& check, uint32_t line, const BoundedString& operand) {

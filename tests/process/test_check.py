@@ -1,0 +1,239 @@
+"""assembla --check as a whole process: every tag on a small fixture, the summary line, the
+exit statuses, the stops on standard error, and that the check draws, waits for and writes
+nothing."""
+
+import io
+import os
+import subprocess
+import sys
+
+from harness import (Skipped, Suite, expect, expect_equal, program, program_env, scratch_dir,
+                     source_root, spawn_shell_in_terminal, write_file)
+
+sys.path.insert(0, os.path.join(source_root(), "tests", "tools"))
+import genprog  # noqa: E402
+
+ASSEMBLA = program("ASSEMBLA")
+with open(os.path.join(source_root(), "data", "dicotomi.txt"), "rb") as _f:
+    TABLE = _f.read()
+
+suite = Suite()
+
+
+def line(label="", opcode="", operand="", tail=""):
+    """A source line of all 33 columns."""
+    return (label.ljust(8) + " " + opcode.ljust(8) + operand.ljust(8) + tail.ljust(8)).encode()
+
+
+def source(*lines):
+    return b"".join(text + b"\r\n" for text in lines)
+
+
+def check(files, args=("--check",), make=None):
+    """assembla --check on a drive holding files: (status, stdout, stderr, files afterwards)."""
+    with scratch_dir() as drive:
+        for name, data in files.items():
+            write_file(drive, name, data)
+        if make:
+            make(drive)
+        done = subprocess.run([ASSEMBLA, *args], cwd=drive, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              env=program_env(), timeout=60)
+        after = {}
+        for name in os.listdir(drive):
+            path = os.path.join(drive, name)
+            if os.path.isfile(path):
+                with open(path, "rb") as f:
+                    after[name] = f.read()
+            else:
+                after[name] = None
+    return done.returncode, done.stdout.decode("utf-8"), done.stderr.decode("utf-8"), after
+
+
+def findings(out):
+    """(line, column, severity, tag, message) of every finding, and the summary line."""
+    rows = out.split("\n")
+    expect_equal(rows[-1], "", "the output's last line end")
+    found = []
+    for row in rows[:-2]:
+        name, number, column, rest = row.split(":", 3)
+        severity, message = rest[1:].split(": ", 1)
+        message, tag = message.rsplit(" [", 1)
+        expect_equal(name, "vessanto.txt", "the file's name")
+        found.append((int(number), int(column), severity, tag.rstrip("]"), message))
+    return found, rows[-2]
+
+
+def hash_partner(name, first="#"):
+    """A name beginning with first that lands in name's bucket."""
+    bucket = genprog.hash_label(name.encode().ljust(8))
+    for a in "ABCDEFGHIJKLMNOPQRSTUVWXYZ":
+        for b in "ABCDEFGHIJKLMNOPQRSTUVWXYZ":
+            if genprog.hash_label((first + a + b).encode().ljust(8)) == bucket:
+                return first + a + b
+    raise AssertionError("no partner")
+
+
+WRAPPING = [line("X", "", "     $10")] + [line("", "LDAass", "X")] * 21420
+
+# Each case: a source, then its findings as (line, column, severity, tag, words the message
+# holds), all of them and in order.
+CASES = [
+    ("duplicate-label", [line("LOOP", "NOPimp"), line("LOOP", "NOPimp")],
+     [(2, 1, "error", "duplicate-label", "the first definition, at line 1, stays")]),
+    ("unknown-opcode, other modes", [line("", "NOPimp"), line("", "LDAp0y", "Z"),
+                                     line("Z", "", "     $10")],
+     [(2, 10, "error", "unknown-opcode", "repeats the opcode $EA of line 1 ('NOPimp')"),
+      (2, 10, "note", "unknown-opcode", "LDA is in the table with the modes ()y, (x), abx, "
+                                        "aby, ass, imm, p0x, pa0")]),
+    ("unknown-opcode, wrong case, first line", [line("", "ldaimm", "00")],
+     [(1, 10, "error", "unknown-opcode", "the line emits no code"),
+      (1, 10, "note", "unknown-opcode", "the table has 'LDAimm  ': mnemonics are upper case")]),
+    ("unknown-opcode, columns 16-17", [line("", "LDAimmA9")],
+     [(1, 10, "error", "unknown-opcode", "'LDAimmA9'"),
+      (1, 10, "note", "unknown-opcode", "columns 16-17 must be blank"),
+      (1, 18, "error", "not-hex", "'  ' (columns 18-19)")]),
+    ("unknown-mode", [line("", "LDAIMM", "00")],
+     [(1, 10, "error", "unknown-opcode", "'LDAIMM  '"),
+      (1, 10, "note", "unknown-opcode", "the table has 'LDAimm  '"),
+      (1, 10, "note", "unknown-opcode", "LDA is in the table"),
+      (1, 13, "error", "unknown-mode", "'IMM' (columns 13-15) is not an addressing mode"),
+      (1, 13, "note", "unknown-mode", "mode codes are lower case: 'imm'")]),
+    ("unknown-operand, case", [line("LOOP", "NOPimp"), line("", "JMPass", "Loop")],
+     [(2, 18, "error", "unknown-operand", "no label 'Loop' is defined"),
+      (2, 18, "note", "unknown-operand", "'LOOP', defined at line 1, differs only in letter "
+                                         "case")]),
+    ("unknown-operand, blanks", [line("LOOP", "NOPimp"), line("", "JMPass", "LO OP")],
+     [(2, 18, "error", "unknown-operand", "no label 'LO OP' is defined"),
+      (2, 18, "note", "unknown-operand", "differs only in its blanks")]),
+    ("page-zero", [line("BIG", "", "   $1234"), line("", "LDApa0", "BIG")],
+     [(2, 18, "error", "page-zero", "the value of 'BIG' is $1234, not in page zero")]),
+    ("not-hex", [line("", "LDAimm", "G1"), line("", "LDAimm", "1G")],
+     [(1, 18, "error", "not-hex", "'G1' (columns 18-19) is not two hexadecimal digits: the "
+                                  "line shows 'err0001'"),
+      (2, 18, "error", "not-hex", "shows 'errore!'")]),
+    ("constant-gets-address", [line("SRC", "", "   $1000"), line("TEMP", "", "   $0300")],
+     [(2, 1, "warning", "constant-gets-address", "'TEMP' lands in bucket 76 behind 'SRC', so "
+                                                 "it gets the address $0500, not its number "
+                                                 "$0300; a name that begins with '#', such as "
+                                                 "'#TEMP'")]),
+    ("not-a-number", [line("K", "", "$10"), b"ALONE" + b" " * 10],
+     [(1, 18, "warning", "not-a-number", "'$10     ' in columns 18-25 is not a number"),
+      (2, 18, "warning", "not-a-number", "the label 'ALONE' alone on its line is the constant "
+                                         "$0000")]),
+    ("hash-label-value", [line("Y", "", "     $10"), line(hash_partner("Y"), "NOPimp", "      12")],
+     [(2, 1, "warning", "hash-label-value", "takes columns 18-25 as its number ($000C) "
+                                            "instead of the line's address $0500")]),
+    ("blank-operand", [line("", "LDAass")],
+     [(1, 18, "warning", "blank-operand", "column 18 is blank in mode 'ass'")]),
+    ("line-feed", [b"         NOPimp\n         NOPimp"],
+     [(1, 10, "error", "unknown-opcode", "'NOPimp\\x0A '"),
+      (1, 10, "note", "unknown-opcode", "the table has 'NOPimp  ': columns 16-17 must be blank"),
+      (1, 16, "warning", "line-feed", "sed -i 's/\\r*$/\\r/' vessanto.txt")]),
+    ("tab", [b"\tNOPimp", line("", "NOPimp", "", "\tnote")],
+     [(1, 1, "warning", "tab", "a tab counts as one column"),
+      (2, 26, "warning", "tab", "a tab counts as one column")]),
+    ("column-9", [b"LONGLABEL"],
+     [(1, 9, "warning", "column-9", "column 9 holds 'L', which is never read: a label is at "
+                                    "most eight characters ('LONGLABE')")]),
+    ("address-wraps", WRAPPING,
+     [(21420, 10, "warning", "address-wraps", "runs past $FFFF")]),
+    ("end-mark", [line("", "NOPimp"), b"\x1a" + line("", "XYZimp")],
+     [(2, 1, "warning", "end-mark", "the 35 bytes after it are not read")]),
+    ("branch and branch-target", [line("", "LDAimm", "00"), line("CICLO", "STAass", "CICLO"),
+                                  line("", "BNErel", "FA"), line("", "BNErel", "F9"),
+                                  line("", "BNErel", "80")],
+     [(3, 18, "warning", "branch-target", "the branch goes to $0501, inside the code of line 1"),
+      (3, 18, "note", "branch", "branches to $0501"),
+      (4, 18, "note", "branch", "branches to $0502 (CICLO)"),
+      (5, 18, "warning", "branch-target", "the branch goes to $048B, where no line's code is"),
+      (5, 18, "note", "branch", "branches to $048B")]),
+]
+
+
+@suite.test
+def every_tag_on_its_fixture():
+    for name, lines, expected in CASES:
+        status, out, err, _ = check({"vessanto.txt": source(*lines), "dicotomi.txt": TABLE})
+        found, _ = findings(out)
+        expect_equal([f[:4] for f in found], [e[:4] for e in expected], f"{name}: findings")
+        for got, wanted in zip(found, expected):
+            expect(wanted[4] in got[4], f"{name}: {wanted[4]!r} in {got[4]!r}")
+        errors = any(e[2] == "error" for e in expected)
+        expect_equal(status, 1 if errors else 0, f"{name}: exit status")
+        expect_equal(err, "", f"{name}: standard error")
+
+
+@suite.test
+def the_summary_counts_errors_warnings_and_the_code_a_run_writes():
+    lines = [line("SRC", "", "   $1000"), line("TEMP", "", "   $0300"),   # a warning
+             line("", "STAass", "TEMP"), line("", "XYZimp"), line("", "LDAimm", "G1")]
+    _, out, _, _ = check({"vessanto.txt": source(*lines), "dicotomi.txt": TABLE})
+    # 3 + 1 (the opcode repeated) + 1 (the bad operand loses its byte) bytes.
+    expect_equal(findings(out)[1],
+                 "vessanto.txt: 2 errors, 1 warning; 5 bytes of code from $0500 to $0504",
+                 "summary")
+    _, out, _, _ = check({"vessanto.txt": b"", "dicotomi.txt": TABLE})
+    expect_equal(out, "vessanto.txt: 0 errors, 0 warnings; no code\n", "an empty source")
+    with open(os.path.join(source_root(), "examples", "riempi.txt"), "rb") as f:
+        riempi = f.read()
+    status, out, _, _ = check({"VESSANTO.TXT": riempi, "dicotomi.txt": TABLE})
+    expect_equal(status, 0, "exit status")
+    expect_equal(out, "VESSANTO.TXT:10:18: note: branches to $0504 (CICLO) [branch]\n"
+                      "VESSANTO.TXT: 0 errors, 0 warnings; 11 bytes of code from $0500 to "
+                      "$050A\n", "the file named as on disk")
+
+
+@suite.test
+def a_file_that_cannot_be_read_ends_with_the_runs_code():
+    cases = [
+        ("no source", {"dicotomi.txt": TABLE}, None, 2,
+         "cannot read vessanto.txt: the file does not exist (status 2)"),
+        ("no table", {"vessanto.txt": source(line("", "NOPimp"))}, None, 2,
+         "cannot read dicotomi.txt: the file does not exist (status 2)"),
+        ("a directory", {"dicotomi.txt": TABLE},
+         lambda d: os.mkdir(os.path.join(d, "vessanto.txt")), 5,
+         "cannot read vessanto.txt: access is denied, or it is not a regular file (status 5)"),
+    ]
+    for name, files, make, code, words in cases:
+        status, out, err, after = check(files, make=make)
+        expect_equal(status, code, f"{name}: exit status")
+        expect_equal(err, f"assembla --check: {words}\n", f"{name}: standard error")
+        expect_equal(out, "", f"{name}: standard output")
+        expect("macchin.dat" not in after and "listing.txt" not in after, f"{name}: no file")
+
+
+@suite.test
+def the_check_changes_no_file_and_writes_no_escape_sequence():
+    files = {"vessanto.txt": source(line("", "LDAimm", "G1"), line("", "NOPimp")),
+             "dicotomi.txt": TABLE, "listing.txt": b"an old listing", "macchin.dat": b"\x01\x00"}
+    status, out, err, after = check(files)
+    expect_equal(status, 1, "exit status")
+    expect_equal(after, files, "the files")
+    expect("\x1b" not in out + err, "no escape sequence")
+
+
+@suite.test
+def on_a_terminal_the_check_waits_for_nothing_and_leaves_the_settings():
+    with scratch_dir() as drive:
+        write_file(drive, "vessanto.txt", source(line("", "NOPimp")))
+        write_file(drive, "dicotomi.txt", TABLE)
+        child = spawn_shell_in_terminal(
+            f"stty -g >before; {ASSEMBLA} --check; echo status $?; stty -g >after", drive)
+        if child is None:
+            raise Skipped("pexpect is missing")
+        import pexpect
+        seen = io.BytesIO()
+        child.logfile_read = seen
+        child.expect("status 0")  # no key is ever typed: a wait would time out here
+        child.expect(pexpect.EOF)
+        with open(os.path.join(drive, "before"), "rb") as f:
+            before = f.read()
+        with open(os.path.join(drive, "after"), "rb") as f:
+            after = f.read()
+    expect_equal(after, before, "the terminal's settings")
+    expect(b"\x1b" not in seen.getvalue(), "no escape sequence on the terminal")
+    expect(b"0 errors, 0 warnings" in seen.getvalue(), "the summary")
+
+
+suite.run()
