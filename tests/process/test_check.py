@@ -185,6 +185,29 @@ def the_summary_counts_errors_warnings_and_the_code_a_run_writes():
 
 
 @suite.test
+def the_example_of_the_manual():
+    lines = [line("SRC", "", "   $1000"), line("TEMP", "", "   $0300"),
+             line("CICLO", "STAass", "TEMP"), line("", "LDAp0y", "SRC"), line("", "BNErel", "FA")]
+    status, out, _, _ = check({"vessanto.txt": source(*lines), "dicotomi.txt": TABLE})
+    expect_equal(status, 1, "exit status")
+    expect_equal(out.split("\n"), [
+        "vessanto.txt:2:1: warning: 'TEMP' lands in bucket 76 behind 'SRC', so it gets the "
+        "address $0500, not its number $0300; a name that begins with '#', such as '#TEMP', is "
+        "a constant wherever it lands [constant-gets-address]",
+        "vessanto.txt:4:10: error: 'LDAp0y  ' (columns 10-17) is not in the opcode table: the "
+        "line repeats the opcode $8D of line 3 ('STAass') [unknown-opcode]",
+        "vessanto.txt:4:10: note: LDA is in the table with the modes ()y, (x), abx, aby, ass, "
+        "imm, p0x, pa0 [unknown-opcode]",
+        "vessanto.txt:4:18: error: the value of 'SRC' is $1000, not in page zero ($0000-$00FF): "
+        "the line emits three bytes where two were counted [page-zero]",
+        "vessanto.txt:5:18: warning: the branch goes to $0501, inside the code of line 3, not "
+        "to the first byte of a line's code [branch-target]",
+        "vessanto.txt:5:18: note: branches to $0501 [branch]",
+        "vessanto.txt: 2 errors, 2 warnings; 8 bytes of code from $0500 to $0507",
+        ""], "the output")
+
+
+@suite.test
 def a_file_that_cannot_be_read_ends_with_the_runs_code():
     cases = [
         ("no source", {"dicotomi.txt": TABLE}, None, 2,

@@ -35,8 +35,15 @@ def everything_lands_under_the_prefix():
                                os.path.join(ROOT, "examples", example), shallow=False),
                    f"examples/{example} is installed byte for byte")
         for page in ("assembla.1", "vedibit.1"):
-            expect(os.path.isfile(os.path.join(prefix, "share", "man", "man1", page)),
-                   f"the manual page {page} is installed")
+            path = os.path.join(prefix, "share", "man", "man1", page)
+            expect(os.path.isfile(path), f"the manual page {page} is installed")
+            with open(path) as f:
+                text = f.read()
+            expect("@" not in text, f"{page}: every placeholder filled")
+        with open(os.path.join(prefix, "share", "man", "man1", "assembla.1")) as f:
+            text = f.read()
+        expect(f"{share}/dicotomi.txt" in text and "/usr/share" not in text,
+               "the manual names the table under the prefix")
 
 
 @suite.test
