@@ -611,7 +611,7 @@ int report(Check& check) {
   } else {
     out += counted(bytes, "byte") + " of code from " + hex16(kStartAddress) + " to " +
            hex16(static_cast<unsigned>(kStartAddress + bytes - 1)) +
-           (kStartAddress + bytes - 1 > 0xFFFF ? " (past $FFFF, from $0000 on)" : "") + "\n";
+           (kStartAddress + bytes - 1 > 0xFFFF ? " (the addresses wrap past $FFFF)" : "") + "\n";
   }
   if (!host().writeOutput(out.data(), out.size())) {
     static constexpr std::string_view kFailed = "assembla --check: cannot write the findings\n";
