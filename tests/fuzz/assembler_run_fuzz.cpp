@@ -1,5 +1,5 @@
 // Fuzz target: a whole run in memory over arbitrary source and table bytes, checked for what
-// holds for every input: its listing, its bit file and its flags.
+// holds for every input: its listing, its bit file and its flags, and --check beside it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check.h"
 #include "console.h"
 #include "files.h"
 #include "host_memory.h"
@@ -170,6 +171,56 @@ void checkCompleteRun(const Input& input, const MemoryHost& memory, const Run& r
   require(console.row >= 1 && console.row <= kRows);
 }
 
+// --check on the same files: the kinds of error it names are the run's flags, its status says
+// whether there is one, and its summary counts the bytes the run wrote.
+void checkAgreesWithTheRun(MemoryHost& memory, const Run& ran, size_t bitFileBytes) {
+  memory.output.clear();
+  memory.limitAllocations(-1);  // the run spent the budget
+  auto check  = std::make_unique<Run>(theConsole());
+  int  status = -1;
+  try {
+    status = runCheck(*check);
+  } catch (const ProgramExit&) {
+    require(false);  // the run read both files to their end
+  }
+  check.reset();
+
+  std::set<std::string> named;  // the tags of the errors: "file:line:column: error: ... [tag]"
+  std::string           summary;
+  for (size_t at = 0; at < memory.output.size();) {
+    const size_t      end  = memory.output.find('\n', at);
+    const std::string line = memory.output.substr(at, end - at);
+    at                     = end + 1;
+    const size_t third     = line.find(':', line.find(':', line.find(':') + 1) + 1);
+    if (third == std::string::npos || line.compare(line.find(':'), 2, ": ") == 0) {
+      summary = line;
+    } else if (line.compare(third, 9, ": error: ") == 0) {
+      named.insert(line.substr(line.rfind(" [") + 2));
+    }
+  }
+  const ErrorFlags&                  flags   = ran.flags;
+  const std::pair<const char*, bool> kinds[] = {
+      {"duplicate-label]", flags.duplicateLabel  },
+      {"unknown-opcode]",  flags.unknownOpcode   },
+      {"unknown-mode]",    flags.unknownMode     },
+      {"unknown-operand]", flags.unknownOperand  },
+      {"page-zero]",       flags.pageZeroMismatch},
+      {"not-hex]",         flags.nonHexOperand   },
+  };
+  bool any = false;
+  for (const auto& [tag, set] : kinds) {
+    require((named.count(tag) != 0) == set);
+    any = any || set;
+  }
+  require(named.size() == static_cast<size_t>(std::count_if(std::begin(kinds), std::end(kinds),
+                                                            [](auto& k) { return k.second; })));
+  require(status == (any ? 1 : 0));
+  const size_t bytes = bitFileBytes / 16;
+  require(summary.find(bytes == 0 ? "; no code"
+                                  : "; " + std::to_string(bytes) +
+                                        (bytes == 1 ? " byte" : " bytes")) != std::string::npos);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -198,6 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (status == -1) {
     checkCompleteRun(input, memory, *run);
+    checkAgreesWithTheRun(memory, *run, memory.fileBytes("macchin.dat").size());
   } else {
     // Only memory can run out: in pass 1, with the bit file created and nothing in it.
     require(status == 203 && input.budget >= 0);
