@@ -39,6 +39,10 @@ void MemoryHost::failOpen(const std::string& name, int code) {
   openFailures[name] = code;
 }
 
+void MemoryHost::changeAtOpen(const std::string& name, int open, std::string bytes) {
+  changes[name] = Change{open, std::move(bytes)};
+}
+
 void MemoryHost::limitCapacity(const std::string& name, size_t capacity) {
   capacities[name] = capacity;
 }
@@ -65,6 +69,10 @@ MemoryHost::OpenFile* MemoryHost::openAt(int handle) {
 
 int MemoryHost::openFile(std::string_view fixedName, FileAccess access, int& handle) {
   const std::string name = nameOnDrive(fixedName);
+  if (const auto change = changes.find(name);
+      change != changes.end() && ++opens[name] == change->second.open) {
+    files[name] = change->second.bytes;
+  }
   if (const auto failure = openFailures.find(name); failure != openFailures.end()) {
     return failure->second;
   }

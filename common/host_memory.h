@@ -30,6 +30,8 @@ struct MemoryHost final : Host {
   // Faults: every later open of name fails with code; writes to name store no byte past
   // capacity and then report 101, a full disk; allocate gives nullptr after count successes.
   void failOpen(const std::string& name, int code);
+  // The open-th open of name (counted from 1) finds bytes there instead of what it held.
+  void changeAtOpen(const std::string& name, int open, std::string bytes);
   void limitCapacity(const std::string& name, size_t capacity);
   void limitAllocations(long count);
 
@@ -78,14 +80,20 @@ struct MemoryHost final : Host {
 
   std::map<std::string, std::string> files;
   std::map<std::string, int>         openFailures;
-  std::map<std::string, size_t>      capacities;
-  std::vector<OpenFile>              handles;
-  std::set<void*>                    blocks;
-  long                               allocationsLeft = -1;  // negative: no limit
-  std::string                        keyBytes;
-  size_t                             keyPosition         = 0;
-  bool                               interrupt           = false;
-  long                               interruptAfterReads = -1;
+  struct Change {
+    int         open;
+    std::string bytes;
+  };
+  std::map<std::string, Change> changes;
+  std::map<std::string, int>    opens;
+  std::map<std::string, size_t> capacities;
+  std::vector<OpenFile>         handles;
+  std::set<void*>               blocks;
+  long                          allocationsLeft = -1;  // negative: no limit
+  std::string                   keyBytes;
+  size_t                        keyPosition         = 0;
+  bool                          interrupt           = false;
+  long                          interruptAfterReads = -1;
 
   OpenFile* openAt(int handle);
 };

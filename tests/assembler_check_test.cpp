@@ -191,48 +191,19 @@ TEST(Check, LinesAreCountedAsTheReaderEndsThem) {
 
 // ---- Against the run ----------------------------------------------------------------------
 
-// A drive on which pass 2 reads another source than pass 1: the second open of the source
-// finds the bytes of pass2 there. So a whole run tells what a part of the source sets in
-// pass 2 with the symbol table of the whole.
-struct TwoSourceHost final : Host {
-  MemoryHost  memory;
-  std::string pass2;
-  int         sourceOpens = 0;
-
-  int openFile(std::string_view name, FileAccess access, int& handle) override {
-    if (name == "a:\\vessanto.txt" && ++sourceOpens == 2) memory.putFile("vessanto.txt", pass2);
-    return memory.openFile(name, access, handle);
-  }
-  int readFile(int handle, uint8_t* buffer, size_t want, size_t& got) override {
-    return memory.readFile(handle, buffer, want, got);
-  }
-  int writeFile(int handle, const uint8_t* bytes, size_t count) override {
-    return memory.writeFile(handle, bytes, count);
-  }
-  int   fileSize(int handle, int64_t& size) override { return memory.fileSize(handle, size); }
-  int   closeFile(int handle) override { return memory.closeFile(handle); }
-  void* allocate(size_t bytes) override { return memory.allocate(bytes); }
-  void  release(void* block) override { memory.release(block); }
-  void  startConsole() override {}
-  void  writeScreen(const char* bytes, size_t count) override { memory.writeScreen(bytes, count); }
-  int   readKeyByte(int timeoutMs) override { return memory.readKeyByte(timeoutMs); }
-  bool  keyboardIsTerminal() const override { return false; }
-  bool  interruptPending() const override { return false; }
-  void  discardPendingKeys() override {}
-  [[noreturn]] void exitProgram(int status) override { memory.exitProgram(status); }
-};
-
 struct Ran {
   ErrorFlags  flags;
   std::string listing;
 };
 
-// A whole run, pass 1 on one source and pass 2 on another; it must reach its summary.
+// A whole run, pass 1 on one source and pass 2 on another (its second open of the source
+// finds that), so that a run tells what a part of the source sets in pass 2 with the symbol
+// table of the whole; it must reach its summary.
 Ran runOn(const std::string& pass1, const std::string& pass2) {
-  TwoSourceHost drive;
-  drive.memory.putFile("vessanto.txt", pass1);
-  drive.memory.putFile("dicotomi.txt", shippedTable());
-  drive.pass2 = pass2;
+  MemoryHost drive;
+  drive.putFile("vessanto.txt", pass1);
+  drive.putFile("dicotomi.txt", shippedTable());
+  drive.changeAtOpen("vessanto.txt", 2, pass2);
   setHost(drive);
   resetConsole(theConsole());
   Ran ran;
@@ -245,7 +216,7 @@ Ran runOn(const std::string& pass1, const std::string& pass2) {
     }
     ran.flags = run.flags;
   }
-  ran.listing = drive.memory.fileBytes("listing.txt");
+  ran.listing = drive.fileBytes("listing.txt");
   setHost(posixHost());
   return ran;
 }
