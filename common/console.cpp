@@ -55,6 +55,12 @@ constexpr bool mayHoldMoveByte(uint64_t eight) {
   return ((eight - kEachByte * 14) & ~eight & (kEachByte * 0x80)) != 0;
 }
 
+uint64_t wordAt(const uint8_t* bytes) {
+  uint64_t eight;
+  std::memcpy(&eight, bytes, 8);
+  return eight;
+}
+
 void blankGrid(uint8_t grid[kRows][kColumns]) {
   std::memset(grid, kBlank, kRows * kColumns);
 }
@@ -78,22 +84,36 @@ void handOverIfLarge(Console& console) {
   if (console.output.size() >= kHandOverBytes) handOver(console);
 }
 
-char* appendNumber(char* to, int value) {
-  if (value >= 10) *to++ = static_cast<char>('0' + value / 10);
-  *to++ = static_cast<char>('0' + value % 10);
-  return to;
-}
-
 constexpr int kCupBytes = 8;  // the longest CUP, ESC [ 2 5 ; 8 0 H
 
+// Every CUP's bytes, made once: a row's span starts with one (pfit: 2 M instructions went to
+// writing their numbers).
+struct CupTable {
+  char    bytes[kRows][kColumns][kCupBytes];
+  uint8_t length[kRows][kColumns];
+  constexpr CupTable() : bytes(), length() {
+    for (int row = 1; row <= kRows; ++row) {
+      for (int column = 1; column <= kColumns; ++column) {
+        char* to = bytes[row - 1][column - 1];
+        int   n  = 0;
+        to[n++]  = '\x1b';
+        to[n++]  = '[';
+        if (row >= 10) to[n++] = static_cast<char>('0' + row / 10);
+        to[n++] = static_cast<char>('0' + row % 10);
+        to[n++] = ';';
+        if (column >= 10) to[n++] = static_cast<char>('0' + column / 10);
+        to[n++]                     = static_cast<char>('0' + column % 10);
+        to[n++]                     = 'H';
+        length[row - 1][column - 1] = static_cast<uint8_t>(n);
+      }
+    }
+  }
+};
+constexpr CupTable kCups;
+
 char* appendCup(char* to, int column, int row) {
-  *to++ = '\x1b';
-  *to++ = '[';
-  to    = appendNumber(to, row);
-  *to++ = ';';
-  to    = appendNumber(to, column);
-  *to++ = 'H';
-  return to;
+  std::memcpy(to, kCups.bytes[row - 1][column - 1], kCupBytes);
+  return to + kCups.length[row - 1][column - 1];
 }
 
 // CUP, only when the terminal's cursor is not known to stand there already.
@@ -130,16 +150,34 @@ uint64_t eightCells(const uint8_t* cells) {
   return eight;
 }
 
+// True when each of eight bytes is printable ASCII (32 to 126), which stands for itself.
+constexpr bool allPlainAscii(uint64_t eight) {
+  const uint64_t below32  = (eight - kEachByte * 32) & ~eight;
+  const uint64_t above126 = (eight + kEachByte * 1) | eight;
+  return ((below32 | above126) & (kEachByte * 0x80)) == 0;
+}
+
+// Eight plain cells at a time: the screen is mostly letters and digits, and the renderer's
+// glyph loop was most of its time (pfit: 22.5 M of 101 M instructions in the renderer).
 char* appendGlyphs(char* out, const uint8_t* cells, int count) {
-  for (int c = 0; c < count; ++c) {
-    const uint8_t byte = cells[c];
-    if (byte >= 32 && byte < 127) {  // ASCII stands for itself
-      *out++ = static_cast<char>(byte);
-    } else {
-      const Glyph& glyph = kGlyphTable.glyphs[byte];
+  int c = 0;
+  for (; c + 8 <= count; c += 8) {
+    const uint64_t eight = eightCells(cells + c);
+    if (allPlainAscii(eight)) {
+      std::memcpy(out, &eight, 8);
+      out += 8;
+      continue;
+    }
+    for (int k = 0; k < 8; ++k) {
+      const Glyph& glyph = kGlyphTable.glyphs[cells[c + k]];
       std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
       out += glyph.length;
     }
+  }
+  for (; c < count; ++c) {
+    const Glyph& glyph = kGlyphTable.glyphs[cells[c]];
+    std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
+    out += glyph.length;
   }
   return out;
 }
@@ -241,6 +279,48 @@ inline void putByte(Console& console, uint8_t byte) {
   }
 }
 
+// The bytes of text at the cursor, as putByte one after another would place them.
+inline void putText(Console& console, const BoundedString& text) {
+  int i = 0;
+  // The usual text: at least a word long, all on the cursor's row short of column 80, and no
+  // byte that moves the cursor. Copied word by word, the last word overlapping the one before.
+  const int n = text.len;
+  if (n >= 8 && n <= kColumns - console.column) {
+    bool plain = true;
+    for (int w = 0; w + 8 <= n && plain; w += 8) plain = !mayHoldMoveByte(wordAt(text.bytes + w));
+    if (plain && !mayHoldMoveByte(wordAt(text.bytes + n - 8))) {
+      uint8_t* cell = &console.cells[console.row - 1][console.column - 1];
+      for (int w = 0; w + 8 < n; w += 8) std::memcpy(cell + w, text.bytes + w, 8);
+      std::memcpy(cell + n - 8, text.bytes + n - 8, 8);
+      console.column += n;
+      return;
+    }
+  }
+  while (i < n) {
+    // Glyphs that stay on the cursor's row are plain stores.
+    uint8_t* cell = &console.cells[console.row - 1][console.column - 1];
+    int      room = std::min(kColumns - console.column, n - i);
+    int      run  = 0;
+    for (; run + 8 <= room; run += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, &text.bytes[i + run], 8);
+      if (mayHoldMoveByte(eight)) break;
+      std::memcpy(cell + run, &eight, 8);
+    }
+    for (; run < room; ++run) {
+      uint8_t byte = text.bytes[i + run];
+      if (isMoveByte(byte)) break;
+      cell[run] = byte;
+    }
+    if (run > 0) {
+      console.column += run;
+      i += run;
+    } else {
+      putByte(console, text.bytes[i++]);
+    }
+  }
+}
+
 // The interrupt key acts at the next Console write.
 inline void actOnInterrupt() {
   const Host& h = host();
@@ -283,30 +363,7 @@ int currentRow(const Console& console) {
 }
 
 void write(Console& console, const BoundedString& text) {
-  int i = 0;
-  while (i < text.len) {
-    // Glyphs that stay on the cursor's row are plain stores.
-    uint8_t* cell = &console.cells[console.row - 1][console.column - 1];
-    int      room = std::min(kColumns - console.column, text.len - i);
-    int      run  = 0;
-    for (; run + 8 <= room; run += 8) {
-      uint64_t eight;
-      std::memcpy(&eight, &text.bytes[i + run], 8);
-      if (mayHoldMoveByte(eight)) break;
-      std::memcpy(cell + run, &eight, 8);
-    }
-    for (; run < room; ++run) {
-      uint8_t byte = text.bytes[i + run];
-      if (isMoveByte(byte)) break;
-      cell[run] = byte;
-    }
-    if (run > 0) {
-      console.column += run;
-      i += run;
-    } else {
-      putByte(console, text.bytes[i++]);
-    }
-  }
+  putText(console, text);
   actOnInterrupt();
 }
 
@@ -316,16 +373,21 @@ void write(Console& console, uint8_t byte) {
 }
 
 void writeLine(Console& console, const BoundedString& text) {
-  for (int i = 0; i < text.len; ++i) putByte(console, text.bytes[i]);
+  putText(console, text);
   putByte(console, 13);
   putByte(console, 10);
   actOnInterrupt();
 }
 
 void flush(Console& console) {
+  bringUpToDate(console);
+  handOver(console);
+}
+
+void bringUpToDate(Console& console) {
   bringCellsUpToDate(console);
   moveTerminalCursor(console, console.column, console.row);
-  handOver(console);
+  handOverIfLarge(console);
 }
 
 void writeLineThrough(Console& console, const BoundedString& text) {
