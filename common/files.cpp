@@ -32,6 +32,10 @@ bool byteReady(TextReader& reader, Place place) {
   reader.position    = 0;
   reader.filled      = got;
   reader.physicalEnd = got < sizeof reader.buffer;
+  // Looked for once a buffer, so that a line before it needs one search, for its CR.
+  const void* eot = std::memchr(reader.buffer, kEndOfText, got);
+  reader.endOfText =
+      eot != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(eot) - reader.buffer) : got;
   return got > 0;
 }
 
@@ -101,6 +105,7 @@ void openForReading(TextReader& reader, std::string_view fixedName, Place place)
   reader.handle      = handle;
   reader.position    = 0;
   reader.filled      = 0;
+  reader.endOfText   = 0;
   reader.physicalEnd = false;
 }
 
@@ -114,13 +119,12 @@ void readLine(TextReader& reader, BoundedString& field, Place place) {
   field.len = 0;
 
   // The usual line: its CR and the byte after it already buffered, no 1Ah before the CR.
-  if (reader.position < reader.filled) {
+  if (reader.position < reader.endOfText) {
     const uint8_t* from = reader.buffer + reader.position;
-    const size_t   left = reader.filled - reader.position;
-    const void*    cr   = std::memchr(from, kCarriageReturn, left);
+    const void*    cr   = std::memchr(from, kCarriageReturn, reader.endOfText - reader.position);
     const size_t   line =
-        cr != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - from) : left;
-    if (line + 1 < left && std::memchr(from, kEndOfText, line) == nullptr) {
+        cr != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - from) : 0;
+    if (cr != nullptr && reader.position + line + 1 < reader.filled) {
       const size_t taken = line < field.capacity ? line : field.capacity;
       std::memcpy(field.bytes, from, taken);
       field.len = static_cast<uint8_t>(taken);

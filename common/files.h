@@ -14,6 +14,7 @@ struct TextReader {
   uint8_t buffer[65536];
   size_t  position    = 0;  // next unread byte in buffer
   size_t  filled      = 0;  // bytes held in buffer
+  size_t  endOfText   = 0;  // where the first 1Ah in buffer stands, or filled: none is held
   bool    physicalEnd = false;
 };
 
