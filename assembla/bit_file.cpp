@@ -1,30 +1,30 @@
 // The bit file writer: one 16-bit record for every code digit of a line.
 #include "bit_file.h"
 
+#include <cstring>
+
 #include "files.h"
 #include "run.h"
 
 static constexpr uint16_t kUnit = 0x0016;
 
-// Positions past the slice's length count as blanks.
-static uint8_t slicePosition(const BoundedString& codeSlice, int position) {
-  return position <= codeSlice.len ? codeSlice.bytes[position - 1] : ' ';
-}
-
 void writeCodeBits(Run& run, const BoundedString& codeSlice) {
+  // Positions past the slice's length count as blanks.
+  uint8_t slice[24];
+  std::memset(slice, ' ', sizeof slice);
+  std::memcpy(slice, codeSlice.bytes, codeSlice.len < 24 ? codeSlice.len : 24);
   // A blank where a byte would start ends the line's code: the opcode at 1, the operand's
   // low byte at 9, its high byte at 17.
   int count = 24;
-  if (slicePosition(codeSlice, 1) == ' ') {
+  if (slice[0] == ' ') {
     count = 0;
-  } else if (slicePosition(codeSlice, 9) == ' ') {
+  } else if (slice[8] == ' ') {
     count = 8;
-  } else if (slicePosition(codeSlice, 17) == ' ') {
+  } else if (slice[16] == ' ') {
     count = 16;
   }
+  // All 24 converted, whatever the count: a loop of fixed length runs as a few vector steps.
   int16_t digits[24];
-  for (int p = 1; p <= count; ++p) {
-    digits[p - 1] = static_cast<int16_t>(slicePosition(codeSlice, p) - '0');
-  }
+  for (int p = 0; p < 24; ++p) digits[p] = static_cast<int16_t>(slice[p] - '0');
   writeRecords(run.bitFile, digits, count, HERE);
 }
