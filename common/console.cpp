@@ -70,6 +70,12 @@ void scrollGrid(uint8_t grid[kRows][kColumns]) {
   std::memset(grid[kRows - 1], kBlank, kColumns);
 }
 
+constexpr uint32_t kAllRows = (1u << kRows) - 1;
+
+void markRow(Console& console) {
+  console.changedRows |= 1u << (console.row - 1);
+}
+
 void forgetTerminalCursor(Console& console) {
   console.terminalColumn = console.terminalRow = 0;
 }
@@ -130,6 +136,7 @@ void takeTerminal(Console& console) {
   console.output += kScrollRegion;
   console.output += kClearTerminal;
   blankGrid(console.shown);
+  console.changedRows    = kAllRows;
   console.shownKnown     = true;
   console.terminalColumn = 1;
   console.terminalRow    = 1;
@@ -182,12 +189,15 @@ char* appendGlyphs(char* out, const uint8_t* cells, int count) {
   return out;
 }
 
-// Emits the cells that differ between the model and the terminal, word by word; the cursor is
-// left anywhere. A span runs from a changed cell to a changed cell and takes in the equal cells
+// Emits the cells that differ between the model and the terminal, word by word, in the rows
+// that may differ: a screen that scrolls a row at a time (vedibit) changes one row in 25
+// between hand-overs, and comparing all 25 twice a row was a quarter of its time. The cursor
+// is left anywhere. A span runs from a changed cell to a changed cell and takes in the equal cells
 // between them unless a run of more than kShortGap of them lies between two words.
 void bringCellsUpToDate(Console& console) {
   if (!console.shownKnown) takeTerminal(console);
-  for (int r = 0; r < kRows; ++r) {
+  for (uint32_t rows = console.changedRows; rows != 0; rows &= rows - 1) {
+    const int      r     = __builtin_ctz(rows);
     const uint8_t* cells = console.cells[r];
     uint8_t*       shown = console.shown[r];
     uint64_t       differ[kWords];
@@ -226,6 +236,7 @@ void bringCellsUpToDate(Console& console) {
     console.terminalRow    = row;
     console.output.append(bytes, out);
   }
+  console.changedRows = 0;
 }
 
 // The terminal shows the model as it stands before the scroll, then scrolls its region the
@@ -270,6 +281,7 @@ inline void putByte(Console& console, uint8_t byte) {
       return;
     default:
       console.cells[console.row - 1][console.column - 1] = byte;
+      markRow(console);
       if (console.column < kColumns) {
         ++console.column;
       } else {
@@ -289,6 +301,7 @@ inline void putText(Console& console, const BoundedString& text) {
     bool plain = true;
     for (int w = 0; w + 8 <= n && plain; w += 8) plain = !mayHoldMoveByte(wordAt(text.bytes + w));
     if (plain && !mayHoldMoveByte(wordAt(text.bytes + n - 8))) {
+      markRow(console);
       uint8_t* cell = &console.cells[console.row - 1][console.column - 1];
       for (int w = 0; w + 8 < n; w += 8) std::memcpy(cell + w, text.bytes + w, 8);
       std::memcpy(cell + n - 8, text.bytes + n - 8, 8);
@@ -313,6 +326,7 @@ inline void putText(Console& console, const BoundedString& text) {
       cell[run] = byte;
     }
     if (run > 0) {
+      markRow(console);
       console.column += run;
       i += run;
     } else {
@@ -337,9 +351,10 @@ Console& theConsole() {
 void resetConsole(Console& console) {
   blankGrid(console.cells);
   blankGrid(console.shown);
-  console.column     = 1;
-  console.row        = 1;
-  console.shownKnown = false;
+  console.changedRows = kAllRows;
+  console.column      = 1;
+  console.row         = 1;
+  console.shownKnown  = false;
   forgetTerminalCursor(console);
   console.output.clear();
   console.output.reserve(kOutputReserve);
@@ -348,8 +363,9 @@ void resetConsole(Console& console) {
 
 void clear(Console& console) {
   blankGrid(console.cells);
-  console.column = 1;
-  console.row    = 1;
+  console.changedRows = kAllRows;
+  console.column      = 1;
+  console.row         = 1;
 }
 
 void goTo(Console& console, int column, int row) {
@@ -437,6 +453,7 @@ void writeLineThrough(Console& console, const BoundedString& text) {
   }
   console.terminalColumn = 1;
   console.terminalRow    = console.row;
+  console.changedRows    = kAllRows;  // the grids were scrolled apart and together again
   handOver(console);
 }
 

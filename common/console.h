@@ -19,6 +19,7 @@ struct Console {
   // What the terminal is known to show, and where its cursor stands (0: not known).
   uint8_t     shown[kRows][kColumns];
   bool        shownKnown     = false;
+  uint32_t    changedRows    = 0;  // bit r - 1: row r may differ from shown; others do not
   int         terminalColumn = 0, terminalRow = 0;
   std::string output;  // bytes not yet handed to the host
 
