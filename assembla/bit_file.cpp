@@ -9,10 +9,11 @@
 static constexpr uint16_t kUnit = 0x0016;
 
 void writeCodeBits(Run& run, const BoundedString& codeSlice) {
-  // Positions past the slice's length count as blanks.
+  // Positions past the slice's length count as blanks. The field's storage holds 24 bytes
+  // whatever its length, so they are copied whole and the ones past it blanked.
   uint8_t slice[24];
-  std::memset(slice, ' ', sizeof slice);
-  std::memcpy(slice, codeSlice.bytes, codeSlice.len < 24 ? codeSlice.len : 24);
+  std::memcpy(slice, codeSlice.bytes, sizeof slice);
+  for (int p = codeSlice.len; p < 24; ++p) slice[p] = ' ';
   // A blank where a byte would start ends the line's code: the opcode at 1, the operand's
   // low byte at 9, its high byte at 17.
   int count = 24;

@@ -47,6 +47,18 @@ const uint8_t* lineStop(const uint8_t* bytes, size_t count) {
   return static_cast<const uint8_t*>(eot != nullptr ? eot : cr);
 }
 
+// count bytes into field in blocks of 16, the last block running past count where both the
+// field's storage and the readable bytes behind from (readable of them) allow; a line was a
+// call of the library's memcpy.
+void copyLine(BoundedString& field, const uint8_t* from, size_t count, size_t readable) {
+  constexpr size_t kBlock = 16;
+  size_t           i      = 0;
+  for (; i < count && i + kBlock <= sizeof field.bytes && i + kBlock <= readable; i += kBlock) {
+    std::memcpy(field.bytes + i, from + i, kBlock);
+  }
+  for (; i < count; ++i) field.bytes[i] = from[i];
+}
+
 void requireReadable(const TextReader& reader, Place place) {
   if (reader.handle < 0) fatalIoStop(kNotOpenToRead, place);
 }
@@ -126,7 +138,7 @@ void readLine(TextReader& reader, BoundedString& field, Place place) {
         cr != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - from) : 0;
     if (cr != nullptr && reader.position + line + 1 < reader.filled) {
       const size_t taken = line < field.capacity ? line : field.capacity;
-      std::memcpy(field.bytes, from, taken);
+      copyLine(field, from, taken, reader.buffer + sizeof reader.buffer - from);
       field.len = static_cast<uint8_t>(taken);
       reader.position += line + 1;
       if (reader.buffer[reader.position] == kLineFeed) ++reader.position;
@@ -291,6 +303,15 @@ int16_t readRecord(RecordFile& file, Place place) {
   file.readPosition += 2;
   file.position += 2;
   return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
+}
+
+void readBufferedRecords(RecordFile& file, int16_t* values, int count) {
+  const uint8_t* bytes = file.readAhead + file.readPosition;
+  for (int i = 0; i < count; ++i) {
+    values[i] = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+  }
+  file.readPosition += 2 * static_cast<size_t>(count);
+  file.position += 2 * static_cast<int64_t>(count);
 }
 
 bool atEnd(RecordFile& file, Place place) {

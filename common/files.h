@@ -55,8 +55,15 @@ void writeRecord(RecordFile& file, int16_t value, Place place);
 // The same as count writeRecord calls, one after another.
 void    writeRecords(RecordFile& file, const int16_t* values, int count, Place place);
 int16_t readRecord(RecordFile& file, Place place);
-bool    atEnd(RecordFile& file, Place place);
-void    close(RecordFile& file, Place place);
+// How many records readRecord gives from what was read ahead, without asking the system (and
+// so without a failure).
+inline size_t recordsBuffered(const RecordFile& file) {
+  return (file.readFilled - file.readPosition) / 2;
+}
+// The same as count readRecord calls, count at most recordsBuffered: none of them can fail.
+void readBufferedRecords(RecordFile& file, int16_t* values, int count);
+bool atEnd(RecordFile& file, Place place);
+void close(RecordFile& file, Place place);
 
 // Hands every open record file's pending records to the system; used by the stops.
 void handOverPendingRecords();
