@@ -157,29 +157,34 @@ uint64_t eightCells(const uint8_t* cells) {
   return eight;
 }
 
-// True when each of eight bytes is printable ASCII (32 to 126), which stands for itself.
-constexpr bool allPlainAscii(uint64_t eight) {
+// The bytes of eight that are not printable ASCII (32 to 126, which stand for themselves),
+// each marked by its top bit; marks above the first one may be wrong.
+constexpr uint64_t notPlainAscii(uint64_t eight) {
   const uint64_t below32  = (eight - kEachByte * 32) & ~eight;
   const uint64_t above126 = (eight + kEachByte * 1) | eight;
-  return ((below32 | above126) & (kEachByte * 0x80)) == 0;
+  return (below32 | above126) & (kEachByte * 0x80);
 }
 
-// Eight plain cells at a time: the screen is mostly letters and digits, and the renderer's
-// glyph loop was most of its time (pfit: 22.5 M of 101 M instructions in the renderer).
+// Eight plain cells at a time, and the plain cells before a glyph as one word: the screen is
+// mostly letters and digits, and the renderer's glyph loop was most of its time (pfit: 22.5 M
+// of 101 M instructions in the renderer).
 char* appendGlyphs(char* out, const uint8_t* cells, int count) {
   int c = 0;
-  for (; c + 8 <= count; c += 8) {
+  while (c + 8 <= count) {
     const uint64_t eight = eightCells(cells + c);
-    if (allPlainAscii(eight)) {
-      std::memcpy(out, &eight, 8);
+    const uint64_t marks = notPlainAscii(eight);
+    std::memcpy(out, &eight, 8);
+    if (marks == 0) {
       out += 8;
+      c += 8;
       continue;
     }
-    for (int k = 0; k < 8; ++k) {
-      const Glyph& glyph = kGlyphTable.glyphs[cells[c + k]];
-      std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
-      out += glyph.length;
-    }
+    const int    plain = __builtin_ctzll(marks) / 8;  // the cells before the first glyph
+    const Glyph& glyph = kGlyphTable.glyphs[cells[c + plain]];
+    out += plain;
+    std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
+    out += glyph.length;
+    c += plain + 1;
   }
   for (; c < count; ++c) {
     const Glyph& glyph = kGlyphTable.glyphs[cells[c]];

@@ -211,7 +211,14 @@ void writeLine(TextWriter& writer, const BoundedString& text, Place place) {
   if (writer.handle < 0) fatalIoStop(kNotOpenToWrite, place);
   const size_t count = text.len;
   if (writer.filled + count + 2 <= sizeof writer.buffer) {
-    std::memcpy(writer.buffer + writer.filled, text.bytes, count);
+    // In blocks of 16, the last one running past the line where the buffer has room: the
+    // bytes past it are overwritten before they are handed over.
+    uint8_t* to = writer.buffer + writer.filled;
+    size_t   i  = 0;
+    for (; i < count && writer.filled + i + 16 <= sizeof writer.buffer; i += 16) {
+      std::memcpy(to + i, text.bytes + i, 16);
+    }
+    for (; i < count; ++i) to[i] = text.bytes[i];
     writer.buffer[writer.filled + count]     = kCarriageReturn;
     writer.buffer[writer.filled + count + 1] = kLineFeed;
     writer.filled += count + 2;
