@@ -93,8 +93,14 @@ void runPass2(Run& run) {
     cutColumns(codeSlice, listingLine, 37, 24);
     writeCodeBits(run, codeSlice);
     writeLine(listing, listingLine, HERE);
-    write(console, run.opcodeBits);
-    write(console, run.operandBits);
+    // A padded line puts the OpcodeBits and the OperandBits whole into the CodeSlice: one
+    // write shows what the two would.
+    if (sourceLine.len == kSourceColumns) {
+      write(console, codeSlice);
+    } else {
+      write(console, run.opcodeBits);
+      write(console, run.operandBits);
+    }
     goTo(console, 1, rowCounter);
     ++rowCounter;
   }

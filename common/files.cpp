@@ -1,6 +1,7 @@
 // Text files line by line and record files of 16-bit integers, each failure a fatal stop.
 #include "files.h"
 
+#include <bit>
 #include <cstring>
 
 #include "fatal.h"
@@ -281,9 +282,13 @@ void writeRecords(RecordFile& file, const int16_t* values, int count, Place plac
     return;
   }
   uint8_t* out = file.pending + file.pendingBytes;
-  for (int i = 0; i < count; ++i) {
-    out[2 * i]     = static_cast<uint8_t>(values[i] & 0xFF);
-    out[2 * i + 1] = static_cast<uint8_t>((values[i] >> 8) & 0xFF);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, values, bytes);  // the records' own layout
+  } else {
+    for (int i = 0; i < count; ++i) {
+      out[2 * i]     = static_cast<uint8_t>(values[i] & 0xFF);
+      out[2 * i + 1] = static_cast<uint8_t>((values[i] >> 8) & 0xFF);
+    }
   }
   file.pendingBytes += bytes;
   file.position += static_cast<int64_t>(bytes) - 2;  // a failing hand-over stops at the last
