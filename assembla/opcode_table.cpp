@@ -57,7 +57,7 @@ void forgetSearches(OpcodeTable& table) {
 }
 
 // A program uses a few dozen keys over and over: each key's bisection is done once and its
-// result remembered (pfit: the search went from 4.0 M of 88 M instructions to 0.x M).
+// result remembered (pfit: the search took 4.0 M of 69 M instructions, 1.7 M remembered).
 void searchOpcode(Run& run, const BoundedString& opcodeField) {
   OpcodeTable&      table      = run.opcodeTable;
   int               slot       = -1;
