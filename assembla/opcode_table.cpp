@@ -1,6 +1,8 @@
 // The opcode table: loaded once from its file, searched by a fixed bisection.
 #include "opcode_table.h"
 
+#include <cstring>
+
 #include "files.h"
 #include "run.h"
 
@@ -9,6 +11,7 @@ static constexpr uint16_t kUnit = 0x0013;
 void loadOpcodeTable(Run& run) {
   OpcodeTable& table = run.opcodeTable;
   for (OpcodeEntry& slot : table.slots) slot.loaded = false;
+  forgetSearches(table);
 
   TextReader reader;
   openForReading(reader, kOpcodeTableName, HERE);
@@ -29,20 +32,14 @@ static Order orderAgainst(const BoundedString& argument, const OpcodeEntry& slot
   return slot.loaded ? compare(argument, slot.key) : Order::less;
 }
 
-void searchOpcode(Run& run, const BoundedString& opcodeField) {
-  const OpcodeTable& table = run.opcodeTable;
-  int                lo = 1, hi = kOpcodeRows + 1, mid = (lo + hi) / 2;
-  bool               found = false;
+// The bisection: the slot that matches the argument, or 0.
+static int bisect(const OpcodeTable& table, const BoundedString& opcodeField) {
+  int lo = 1, hi = kOpcodeRows + 1, mid = (lo + hi) / 2;
   // 160 iterations, but once the probe sits on a match, or on a slot it probed just before,
   // every later iteration repeats it and nothing can change.
   for (int iteration = 0; iteration < kOpcodeRows; ++iteration) {
-    const OpcodeEntry& slot  = table.slots[mid];
-    const Order        order = orderAgainst(opcodeField, slot);
-    if (order == Order::equal) {
-      assign(run.opcodeBits, slot.value);
-      found = true;
-      break;
-    }
+    const Order order = orderAgainst(opcodeField, table.slots[mid]);
+    if (order == Order::equal) return mid;
     if (order == Order::less) {
       hi = mid;
     } else {
@@ -52,5 +49,36 @@ void searchOpcode(Run& run, const BoundedString& opcodeField) {
     mid                = (lo + hi) / 2;
     if (mid == previous) break;
   }
-  if (!found) run.flags.unknownOpcode = true;
+  return 0;
+}
+
+void forgetSearches(OpcodeTable& table) {
+  for (RememberedSearch& search : table.remembered) search = RememberedSearch{};
+}
+
+// A program uses a few dozen keys over and over: each key's bisection is done once and its
+// result remembered (pfit: the search took 4.0 M of 69 M instructions, 1.7 M remembered).
+void searchOpcode(Run& run, const BoundedString& opcodeField) {
+  OpcodeTable&      table      = run.opcodeTable;
+  int               slot       = -1;
+  RememberedSearch* remembered = nullptr;
+  if (opcodeField.len >= 1 && opcodeField.len <= 8) {
+    uint64_t key = 0;
+    std::memcpy(&key, opcodeField.bytes, opcodeField.len);
+    remembered = &table.remembered[((key ^ opcodeField.len) * 0x9E3779B97F4A7C15ULL) >> 54];
+    if (remembered->slot >= 0 && remembered->key == key && remembered->len == opcodeField.len) {
+      slot = remembered->slot;
+    } else {
+      *remembered =
+          RememberedSearch{key, opcodeField.len, static_cast<int16_t>(bisect(table, opcodeField))};
+      slot = remembered->slot;
+    }
+  } else {
+    slot = bisect(table, opcodeField);
+  }
+  if (slot > 0) {
+    assign(run.opcodeBits, table.slots[slot].value);
+  } else {
+    run.flags.unknownOpcode = true;
+  }
 }

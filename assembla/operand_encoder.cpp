@@ -1,6 +1,7 @@
 // The operand encoder: a line's operand columns as sixteen characters of operand digits.
 #include "operand_encoder.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "run.h"
@@ -34,6 +35,8 @@ constexpr ModeStep kModeSteps[] = {
     {"   ", Step::none    },
 };
 
+constexpr ModeIndex kModeIndex(kModeSteps);
+
 const BoundedString kEightBlanks   = filled(8, 8, ' ');
 const BoundedString kSixteenBlanks = filled(16, 16, ' ');
 
@@ -49,9 +52,21 @@ int hexValue(uint8_t character) {
   return -1;
 }
 
-// The low `count` bits of value as binary digits, most significant first.
+// Every byte's eight binary digits, most significant first: a line's digits are copied a byte
+// at a time, not made one bit at a time.
+struct ByteDigits {
+  uint8_t digits[256][8];
+  constexpr ByteDigits() : digits() {
+    for (int value = 0; value < 256; ++value) {
+      for (int i = 0; i < 8; ++i) digits[value][i] = ((value >> (7 - i)) & 1) != 0 ? '1' : '0';
+    }
+  }
+};
+constexpr ByteDigits kByteDigits;
+
+// The low `count` bits (at most 8) of value as binary digits, most significant first.
 void writeDigits(uint8_t* out, unsigned value, int count) {
-  for (int i = 0; i < count; ++i) out[i] = ((value >> (count - 1 - i)) & 1U) != 0 ? '1' : '0';
+  std::memcpy(out, kByteDigits.digits[value & 0xFFU] + 8 - count, static_cast<size_t>(count));
 }
 
 }  // namespace
@@ -100,19 +115,17 @@ void encodeHexByte(Run& run, const BoundedString& operandField) {
 }
 
 OperandForm operandForm(const BoundedString& modeCode) {
-  for (const ModeStep& mode : kModeSteps) {
-    if (isCode(modeCode, mode.code)) return mode.step;
-  }
-  return OperandForm::unknown;
+  const int row = kModeIndex.find(modeCode.len == 3 ? modeKey(modeCode, 1) : 0);
+  return row < 0 ? OperandForm::unknown : kModeSteps[row].step;
 }
 
 void encodeOperand(Run& run, const BoundedString& opcodeField, const BoundedString& operandField) {
-  BoundedString modeCode(3);
-  cutColumns(modeCode, opcodeField, 4, 3);
-  for (const ModeStep& mode : kModeSteps) {
-    if (!isCode(modeCode, mode.code)) continue;
-    switch (mode.step) {
+  // The mode code stands in columns 4-6 of the field.
+  const int row = kModeIndex.find(modeKey(opcodeField, 4));
+  if (row >= 0) {
+    switch (kModeSteps[row].step) {
       case Step::unknown:
+        run.flags.unknownMode = true;
         break;
       case Step::none:
         assign(run.operandBits, kSixteenBlanks);

@@ -32,6 +32,8 @@ constexpr ModeSize kModeSizes[] = {
     {"rel", 2},
 };
 
+constexpr ModeIndex kModeIndex(kModeSizes);
+
 }  // namespace
 
 void padSourceLine(BoundedString& sourceLine) {
@@ -41,10 +43,8 @@ void padSourceLine(BoundedString& sourceLine) {
 }
 
 int modeSize(const BoundedString& modeCode) {
-  for (const ModeSize& mode : kModeSizes) {
-    if (isCode(modeCode, mode.code)) return mode.size;
-  }
-  return 0;
+  const int row = kModeIndex.find(modeCode.len == 3 ? modeKey(modeCode, 1) : 0);
+  return row < 0 ? 0 : kModeSizes[row].size;
 }
 
 int enterSourceLine(Run& run, BoundedString& sourceLine, uint16_t locationCounter) {

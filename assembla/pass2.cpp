@@ -30,17 +30,17 @@ const BoundedString kOneBlank(" ");
 const BoundedString kColumnWords("label    c.o.    operandi ");
 const BoundedString kPrompt("premi invio per continuare");
 const BoundedString kThreeBlanks("   ");
+const BoundedString kHorizontalLine = filled(kColumns, kColumns, kHorizontal);
 
 void drawPageTop(Console& console, const BoundedString& heading) {
   writeLine(console, heading);
   writeLine(console, kOneBlank);
   writeLine(console, kColumnWords);
-  for (int column = 1; column <= kColumns; ++column) {
-    goTo(console, column, 4);
-    write(console, kHorizontal);
-    goTo(console, column, kLowerBorderRow);
-    write(console, kHorizontal);
-  }
+  // Each line whole: the cells and the cursor end as one column at a time would leave them.
+  goTo(console, 1, 4);
+  write(console, kHorizontalLine);
+  goTo(console, 1, kLowerBorderRow);
+  write(console, kHorizontalLine);
   for (int row = 1; row <= kLowerBorderRow; ++row) {
     goTo(console, kFrameColumn, row);
     write(console, kVertical);
@@ -96,8 +96,14 @@ void runPass2(Run& run) {
     goTo(console, kCodeColumn, rowCounter - 1);
     writeCodeBits(run, codeSlice);
     writeLine(listing, listingLine, HERE);
-    write(console, run.opcodeBits);
-    write(console, run.operandBits);
+    // A padded line puts the OpcodeBits and the OperandBits whole into the CodeSlice: one
+    // write shows what the two would.
+    if (sourceLine.len == kSourceColumns) {
+      write(console, codeSlice);
+    } else {
+      write(console, run.opcodeBits);
+      write(console, run.operandBits);
+    }
     goTo(console, 1, rowCounter);
     ++rowCounter;
   }

@@ -10,6 +10,8 @@
 
 static constexpr uint16_t kUnit = 0x0012;
 
+static constexpr uint8_t kEightBlankBytes[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
 static bool sameName(const SymbolName& held, const BoundedString& name) {
   if (held.len != name.len) return false;
   for (int i = 0; i < held.len; ++i) {
@@ -68,15 +70,21 @@ static uint32_t slotHash(uint64_t key, int len) {
   return static_cast<uint32_t>(key);
 }
 
-static const IndexSlot* findIndexed(const ChainIndex& index, const BoundedString& name) {
+// The slot holding name, or the free slot where its probe ended (len 0); nullptr when there
+// is no index yet or the name cannot be held.
+static IndexSlot* probeIndexed(const ChainIndex& index, const BoundedString& name) {
   if (index.capacity == 0 || name.len == 0 || name.len > 8) return nullptr;
   const uint64_t key  = keyOf(name.bytes, name.len);
   const uint32_t mask = index.capacity - 1;
   for (uint32_t slot = slotHash(key, name.len) & mask;; slot = (slot + 1) & mask) {
-    const IndexSlot& held = index.slots[slot];
-    if (held.len == 0) return nullptr;
-    if (held.key == key && held.len == name.len) return &held;
+    IndexSlot& held = index.slots[slot];
+    if (held.len == 0 || (held.key == key && held.len == name.len)) return &held;
   }
+}
+
+static const IndexSlot* findIndexed(const ChainIndex& index, const BoundedString& name) {
+  const IndexSlot* held = probeIndexed(index, name);
+  return held != nullptr && held->len != 0 ? held : nullptr;
 }
 
 static void placeIndexed(ChainIndex& index, const IndexSlot& entry) {
@@ -87,7 +95,10 @@ static void placeIndexed(ChainIndex& index, const IndexSlot& entry) {
   ++index.count;
 }
 
-static void addIndexed(ChainIndex& index, const SymbolNode& node) {
+// free is where the probe for the node's name ended, or nullptr: the index is grown first
+// when it is too full, and the name placed afresh.
+static void addIndexed(ChainIndex& index, const SymbolNode& node, IndexSlot* free) {
+  const IndexSlot entry{keyOf(node.name.bytes, node.name.len), node.value, node.name.len};
   if (2 * (index.count + 1) > index.capacity) {  // keep at least half the slots free
     const uint32_t capacity = index.capacity == 0 ? 256 : 2 * index.capacity;
     void*          block    = host().allocate(sizeof(IndexSlot) * capacity);
@@ -99,8 +110,14 @@ static void addIndexed(ChainIndex& index, const SymbolNode& node) {
     }
     host().release(index.slots);
     index = grown;
+    free  = nullptr;
   }
-  placeIndexed(index, IndexSlot{keyOf(node.name.bytes, node.name.len), node.value, node.name.len});
+  if (free == nullptr) {
+    placeIndexed(index, entry);
+  } else {
+    *free = entry;
+    ++index.count;
+  }
 }
 
 // ---- The table ------------------------------------------------------------------------------
@@ -147,9 +164,10 @@ static int16_t low16(int32_t number) {
 }
 
 static bool definesNothing(const BoundedString& label) {
-  static const BoundedString kEightBlanks = filled(8, 8, ' ');
   // An empty field (a line that ends before column 1) counts as eight blanks.
-  return label.len == 0 || equals(label, kEightBlanks) || label.bytes[0] == 13;
+  return label.len == 0 ||
+         (label.len == 8 && keyOf(label.bytes, 8) == keyOf(kEightBlankBytes, 8)) ||
+         label.bytes[0] == 13;
 }
 
 void defineLabel(Run& run, const BoundedString& labelText, const BoundedString& operand,
@@ -168,8 +186,11 @@ void defineLabel(Run& run, const BoundedString& labelText, const BoundedString& 
     return;
   }
 
-  // A name is held at most once in the whole table, so the index answers for the chain.
-  if (sameName(bucket.name, label) || findIndexed(run.symbolTable.chainIndex, label) != nullptr) {
+  // A name is held at most once in the whole table, so the index answers for the chain. The
+  // probe's free slot is where the new name goes, unless the index must grow first.
+  const bool atHead = sameName(bucket.name, label);
+  IndexSlot* probed = atHead ? nullptr : probeIndexed(run.symbolTable.chainIndex, label);
+  if (atHead || (probed != nullptr && probed->len != 0)) {
     run.flags.duplicateLabel = true;
     return;
   }
@@ -187,7 +208,7 @@ void defineLabel(Run& run, const BoundedString& labelText, const BoundedString& 
     last->next = node;
   }
   last = node;
-  addIndexed(run.symbolTable.chainIndex, *node);
+  addIndexed(run.symbolTable.chainIndex, *node, probed);
 }
 
 void prefetchName(const Run& run, const uint8_t* eightBytes) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Times assembla beside 64tass, acme and the floor program, and alone up to a million lines.
+# Times assembla beside 64tass, acme, the floor and the minimal I/O program, and beside the
+# minimal program alone up to a million lines; vedibit on the million lines' bit file.
 #
 #   bash bench/run.sh           # the full run; writes bench/RESULTS.md
 #   bash bench/run.sh --quick   # a smoke run on small programs; writes only to its temp dir
@@ -27,18 +28,24 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}"
 fi
 
-# ---- Builds: the assembler as released, the floor with -O2 -------------------------------
+# ---- Builds: the programs as released, the floor and the minimal program with -O2, static --
 build="$root/build-bench"
 if [ -n "${BENCH_ASSEMBLA:-}" ]; then
   assembla="$(cd "$(dirname "$BENCH_ASSEMBLA")" && pwd)/$(basename "$BENCH_ASSEMBLA")"
   mkdir -p "$build"
 else
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DASSEMBLA_TESTS=OFF >/dev/null
-  cmake --build "$build" --target assembla >/dev/null
+  cmake --build "$build" --target assembla vedibit >/dev/null
   assembla="$build/assembla/assembla"
 fi
+vedibit="${BENCH_VEDIBIT:-$(dirname "$assembla")/../vedibit/vedibit}"
+[ -x "$vedibit" ] || vedibit="$build/vedibit/vedibit"
+[ -x "$vedibit" ] || cmake --build "$build" --target vedibit >/dev/null
+vedibit="$(cd "$(dirname "$vedibit")" && pwd)/$(basename "$vedibit")"
 floor="$build/bench-floor"
-cc -O2 -o "$floor" "$root/bench/floor.c"
+minimal="$build/bench-minimal"
+cc -O2 -static -o "$floor" "$root/bench/floor.c"
+cc -O2 -static -o "$minimal" "$root/bench/minimal.c"
 
 work="$(mktemp -d /tmp/assembla-bench.XXXXXX)"
 gen="$root/tests/tools/genprog.py"
@@ -83,6 +90,29 @@ fresh_dir() {
   cp "$root/data/dicotomi.txt" "$dir/dicotomi.txt"
 }
 
+# The minimal program's arguments for what assembla read and wrote in dir, screen bytes given.
+minimal_args() {
+  local dir="$1" screen="$2"
+  echo "vessanto.txt dicotomi.txt listing.txt=$(wc -c <"$dir/listing.txt")" \
+       "macchin.dat=$(wc -c <"$dir/macchin.dat") -=$screen"
+}
+
+# --check, where this assembla has it: on the largest program, beside a run whose screen goes
+# to /dev/null; a note when it has not.
+time_check() {
+  local dir="$1" name="$2"
+  # An assembla without options would run: here it finds no source and stops at once.
+  if (cd "$work" && "$assembla" --help </dev/null 2>/dev/null) | grep -q -- --check; then
+    echo "== $name: assembla --check" >&2
+    (cd "$dir" && hyperfine -N --style basic --output null "${peer_runs[@]}" \
+       --export-json "$work/check-$name.json" \
+       -n "assembla --check" "$assembla --check" -n assembla "$assembla" >&2)
+    printf 'check\t%s\n' "$name" >>"$manifest"
+  else
+    printf 'nocheck\t%s\n' "$name" >>"$manifest"
+  fi
+}
+
 # ---- Beside the peers, on programs that fit in the address space ------------------------
 for size in "${sizes[@]}"; do
   name="p$size"
@@ -105,6 +135,8 @@ sys.exit(0 if peers.bytes_of_bits(bits) == code else 'assembla: wrong code for $
   cmp -s "$dir/tass.bin" "$work/gen/$name.bin" || { echo "64tass: wrong code for $name" >&2; exit 1; }
   cmp -s "$dir/acme.bin" "$work/gen/$name.bin" || { echo "acme: wrong code for $name" >&2; exit 1; }
   floor_screen=$(cd "$dir" && "$floor" "$per_line" | wc -c)
+  (cd "$dir" && "$assembla" </dev/null >/dev/null)  # the listing and bit file as assembla leaves them
+  least="$minimal $(minimal_args "$dir" "$screen")"
 
   echo "== $name: $lines lines, $(wc -c <"$work/gen/$name.bin") bytes of code" >&2
   (cd "$dir" && hyperfine -N --style basic --output null "${peer_runs[@]}" \
@@ -112,7 +144,9 @@ sys.exit(0 if peers.bytes_of_bits(bits) == code else 'assembla: wrong code for $
      -n assembla "$assembla" \
      -n 64tass "${tass[*]}" \
      -n acme "${acme[*]}" \
-     -n floor "$floor $per_line" >&2)
+     -n floor "$floor $per_line" \
+     -n minimal "$least" >&2)
+  [ "$size" = fit ] && time_check "$dir" "$name"
   rss=$(peak_rss "$dir")
   printf 'peer\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$lines" "$(wc -c <"$work/gen/$name.bin")" \
     "$screen" "$floor_screen" "$rss" >>"$manifest"
@@ -133,10 +167,23 @@ for size in "${scale[@]}"; do
     screen=$(check_assembla "$dir" "$size")
     echo "== $name: $size lines, labels: $labels" >&2
     (cd "$dir" && hyperfine -N --style basic --output null "${alone_runs[@]}" \
-       --export-json "$work/time-$name.json" -n assembla "$assembla" >&2)
+       --export-json "$work/time-$name.json" -n assembla "$assembla" \
+       -n minimal "$minimal $(minimal_args "$dir" "$screen")" >&2)
+    (cd "$dir" && "$assembla" </dev/null >/dev/null)
     rss=$(peak_rss "$dir")
     printf 'alone\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$size" "$labels" "$screen" "-" "$rss" \
       >>"$manifest"
+    # vedibit on the largest bit file, standard input at its end, beside a program that reads
+    # the file and writes the same screen bytes.
+    if [ "$size" = "${scale[-1]}" ] && [ $labels = every ]; then
+      shown=$(cd "$dir" && "$vedibit" </dev/null | wc -c)
+      echo "== vedibit on $name's bit file: $(wc -c <"$dir/macchin.dat") bytes" >&2
+      (cd "$dir" && hyperfine -N --style basic --output null "${alone_runs[@]}" \
+         --export-json "$work/view-$name.json" -n vedibit "$vedibit" \
+         -n minimal "$minimal macchin.dat -=$shown" >&2)
+      printf 'view\t%s\t%s\t%s\t%s\n' "$name" "$size" "$(wc -c <"$dir/macchin.dat")" "$shown" \
+        >>"$manifest"
+    fi
     rm -rf "$dir"  # tens of megabytes each
   done
 done
@@ -144,5 +191,5 @@ done
 # ---- The report ---------------------------------------------------------------------------
 out="${BENCH_OUT:-$root/bench/RESULTS.md}"
 [ $quick -eq 1 ] && [ -z "${BENCH_OUT:-}" ] && out="$work/RESULTS.md"
-python3 "$root/bench/report.py" "$work" "$out" "$assembla" "$floor"
+python3 "$root/bench/report.py" "$work" "$out" "$assembla" "$floor" "$vedibit"
 echo "results: $out (programs and timings in $work)"

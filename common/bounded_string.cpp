@@ -11,7 +11,7 @@ BoundedString::BoundedString(std::string_view literal) : capacity(255) {
 
 void assign(BoundedString& destination, const BoundedString& source) {
   const int count = std::min<int>(source.len, destination.capacity);
-  std::memmove(destination.bytes, source.bytes, count);
+  copyBlocks(destination, 0, source, 0, count);  // the same field, or another one
   destination.len = static_cast<uint8_t>(count);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // A byte string of 1 to 255 bytes' capacity; every assignment cuts to that capacity.
@@ -43,6 +44,24 @@ int32_t parseNumber(const BoundedString& text);
 bool          holdsNumber(const BoundedString& text);
 BoundedString formatDecimal(int32_t value, int width);
 
+// Copies count bytes from position from of text to position at of field (both from 0), in
+// blocks of 16, forward. The last block may run past count, though never past the 255 bytes
+// either field has: bytes past a field's length hold nothing defined and nothing reads them.
+// The fields are a few blocks long, and the library's memmove or a loop of bytes cost more
+// than the copy (pfit: 9.4 M of 81 M instructions in pass 2 alone). field may be text itself
+// with at <= from.
+inline void copyBlocks(BoundedString& field, int at, const BoundedString& text, int from,
+                       int count) {
+  constexpr int kBlock = 16, kStorage = sizeof text.bytes;
+  int           i = 0;
+  for (; i < count && at + i + kBlock <= kStorage && from + i + kBlock <= kStorage; i += kBlock) {
+    uint8_t block[kBlock];
+    std::memcpy(block, text.bytes + from + i, kBlock);
+    std::memcpy(field.bytes + at + i, block, kBlock);
+  }
+  for (; i < count; ++i) field.bytes[at + i] = text.bytes[from + i];
+}
+
 // assign(field, substring(text, start, count)) without the intermediate text; start >= 1.
 // Copies forward, so text may be field itself.
 inline void cutColumns(BoundedString& field, const BoundedString& text, int start, int count) {
@@ -50,15 +69,14 @@ inline void cutColumns(BoundedString& field, const BoundedString& text, int star
   if (taken > count) taken = count;
   if (taken > field.capacity) taken = field.capacity;
   if (taken < 0) taken = 0;
-  const uint8_t* from = text.bytes + start - 1;
-  for (int i = 0; i < taken; ++i) field.bytes[i] = from[i];
+  copyBlocks(field, 0, text, start - 1, taken);
   field.len = static_cast<uint8_t>(taken);
 }
 // Appends as much of part as field has room for: assign(field, concatenate(field, part)).
 inline void appendCut(BoundedString& field, const BoundedString& part) {
   const int room  = field.capacity - field.len;
   const int taken = part.len < room ? part.len : room;
-  for (int i = 0; i < taken; ++i) field.bytes[field.len + i] = part.bytes[i];
+  copyBlocks(field, field.len, part, 0, taken);
   field.len = static_cast<uint8_t>(field.len + taken);
 }
 

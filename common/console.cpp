@@ -55,6 +55,12 @@ constexpr bool mayHoldMoveByte(uint64_t eight) {
   return ((eight - kEachByte * 14) & ~eight & (kEachByte * 0x80)) != 0;
 }
 
+uint64_t wordAt(const uint8_t* bytes) {
+  uint64_t eight;
+  std::memcpy(&eight, bytes, 8);
+  return eight;
+}
+
 void blankGrid(uint8_t grid[kRows][kColumns]) {
   std::memset(grid, kBlank, kRows * kColumns);
 }
@@ -62,6 +68,12 @@ void blankGrid(uint8_t grid[kRows][kColumns]) {
 void scrollGrid(uint8_t grid[kRows][kColumns]) {
   std::memmove(grid[0], grid[1], (kRows - 1) * kColumns);
   std::memset(grid[kRows - 1], kBlank, kColumns);
+}
+
+constexpr uint32_t kAllRows = (1u << kRows) - 1;
+
+void markRow(Console& console) {
+  console.changedRows |= 1u << (console.row - 1);
 }
 
 void forgetTerminalCursor(Console& console) {
@@ -78,22 +90,36 @@ void handOverIfLarge(Console& console) {
   if (console.output.size() >= kHandOverBytes) handOver(console);
 }
 
-char* appendNumber(char* to, int value) {
-  if (value >= 10) *to++ = static_cast<char>('0' + value / 10);
-  *to++ = static_cast<char>('0' + value % 10);
-  return to;
-}
-
 constexpr int kCupBytes = 8;  // the longest CUP, ESC [ 2 5 ; 8 0 H
 
+// Every CUP's bytes, made once: a row's span starts with one (pfit: 2 M instructions went to
+// writing their numbers).
+struct CupTable {
+  char    bytes[kRows][kColumns][kCupBytes];
+  uint8_t length[kRows][kColumns];
+  constexpr CupTable() : bytes(), length() {
+    for (int row = 1; row <= kRows; ++row) {
+      for (int column = 1; column <= kColumns; ++column) {
+        char* to = bytes[row - 1][column - 1];
+        int   n  = 0;
+        to[n++]  = '\x1b';
+        to[n++]  = '[';
+        if (row >= 10) to[n++] = static_cast<char>('0' + row / 10);
+        to[n++] = static_cast<char>('0' + row % 10);
+        to[n++] = ';';
+        if (column >= 10) to[n++] = static_cast<char>('0' + column / 10);
+        to[n++]                     = static_cast<char>('0' + column % 10);
+        to[n++]                     = 'H';
+        length[row - 1][column - 1] = static_cast<uint8_t>(n);
+      }
+    }
+  }
+};
+constexpr CupTable kCups;
+
 char* appendCup(char* to, int column, int row) {
-  *to++ = '\x1b';
-  *to++ = '[';
-  to    = appendNumber(to, row);
-  *to++ = ';';
-  to    = appendNumber(to, column);
-  *to++ = 'H';
-  return to;
+  std::memcpy(to, kCups.bytes[row - 1][column - 1], kCupBytes);
+  return to + kCups.length[row - 1][column - 1];
 }
 
 // CUP, only when the terminal's cursor is not known to stand there already.
@@ -110,6 +136,7 @@ void takeTerminal(Console& console) {
   console.output += kScrollRegion;
   console.output += kClearTerminal;
   blankGrid(console.shown);
+  console.changedRows    = kAllRows;
   console.shownKnown     = true;
   console.terminalColumn = 1;
   console.terminalRow    = 1;
@@ -130,26 +157,53 @@ uint64_t eightCells(const uint8_t* cells) {
   return eight;
 }
 
+// The bytes of eight that are not printable ASCII (32 to 126, which stand for themselves),
+// each marked by its top bit; marks above the first one may be wrong.
+constexpr uint64_t notPlainAscii(uint64_t eight) {
+  const uint64_t below32  = (eight - kEachByte * 32) & ~eight;
+  const uint64_t above126 = (eight + kEachByte * 1) | eight;
+  return (below32 | above126) & (kEachByte * 0x80);
+}
+
+// Eight plain cells at a time, and the plain cells before a glyph as one word: the screen is
+// mostly letters and digits, and the renderer's glyph loop was most of its time (pfit: 22.5 M
+// of 101 M instructions in the renderer).
 char* appendGlyphs(char* out, const uint8_t* cells, int count) {
-  for (int c = 0; c < count; ++c) {
-    const uint8_t byte = cells[c];
-    if (byte >= 32 && byte < 127) {  // ASCII stands for itself
-      *out++ = static_cast<char>(byte);
-    } else {
-      const Glyph& glyph = kGlyphTable.glyphs[byte];
-      std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
-      out += glyph.length;
+  int c = 0;
+  while (c + 8 <= count) {
+    const uint64_t eight = eightCells(cells + c);
+    const uint64_t marks = notPlainAscii(eight);
+    std::memcpy(out, &eight, 8);
+    if (marks == 0) {
+      out += 8;
+      c += 8;
+      continue;
     }
+    const int    plain = __builtin_ctzll(marks) / 8;  // the cells before the first glyph
+    const Glyph& glyph = kGlyphTable.glyphs[cells[c + plain]];
+    out += plain;
+    std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
+    out += glyph.length;
+    c += plain + 1;
+  }
+  for (; c < count; ++c) {
+    const Glyph& glyph = kGlyphTable.glyphs[cells[c]];
+    std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
+    out += glyph.length;
   }
   return out;
 }
 
-// Emits the cells that differ between the model and the terminal, word by word; the cursor is
-// left anywhere. A span runs from a changed cell to a changed cell and takes in the equal cells
-// between them unless a run of more than kShortGap of them lies between two words.
+// Emits the cells that differ between the model and the terminal, word by word, in the rows
+// that may differ: a screen that scrolls a row at a time (vedibit) changes one row in 25
+// between hand-overs, and comparing all 25 twice a row was a quarter of its time (a million
+// lines' bit file: 84 ms to 66 ms). The cursor is left anywhere. A span runs from a changed
+// cell to a changed cell and takes in the equal cells between them unless a run of more than
+// kShortGap of them lies between two words.
 void bringCellsUpToDate(Console& console) {
   if (!console.shownKnown) takeTerminal(console);
-  for (int r = 0; r < kRows; ++r) {
+  for (uint32_t rows = console.changedRows; rows != 0; rows &= rows - 1) {
+    const int      r     = __builtin_ctz(rows);
     const uint8_t* cells = console.cells[r];
     uint8_t*       shown = console.shown[r];
     uint64_t       differ[kWords];
@@ -188,6 +242,7 @@ void bringCellsUpToDate(Console& console) {
     console.terminalRow    = row;
     console.output.append(bytes, out);
   }
+  console.changedRows = 0;
 }
 
 // The terminal shows the model as it stands before the scroll, then scrolls its region the
@@ -232,12 +287,57 @@ inline void putByte(Console& console, uint8_t byte) {
       return;
     default:
       console.cells[console.row - 1][console.column - 1] = byte;
+      markRow(console);
       if (console.column < kColumns) {
         ++console.column;
       } else {
         console.column = 1;
         lineFeed(console);
       }
+  }
+}
+
+// The bytes of text at the cursor, as putByte one after another would place them.
+inline void putText(Console& console, const BoundedString& text) {
+  int i = 0;
+  // The usual text: at least a word long, all on the cursor's row short of column 80, and no
+  // byte that moves the cursor. Copied word by word, the last word overlapping the one before.
+  const int n = text.len;
+  if (n >= 8 && n <= kColumns - console.column) {
+    bool plain = true;
+    for (int w = 0; w + 8 <= n && plain; w += 8) plain = !mayHoldMoveByte(wordAt(text.bytes + w));
+    if (plain && !mayHoldMoveByte(wordAt(text.bytes + n - 8))) {
+      markRow(console);
+      uint8_t* cell = &console.cells[console.row - 1][console.column - 1];
+      for (int w = 0; w + 8 < n; w += 8) std::memcpy(cell + w, text.bytes + w, 8);
+      std::memcpy(cell + n - 8, text.bytes + n - 8, 8);
+      console.column += n;
+      return;
+    }
+  }
+  while (i < n) {
+    // Glyphs that stay on the cursor's row are plain stores.
+    uint8_t* cell = &console.cells[console.row - 1][console.column - 1];
+    int      room = std::min(kColumns - console.column, n - i);
+    int      run  = 0;
+    for (; run + 8 <= room; run += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, &text.bytes[i + run], 8);
+      if (mayHoldMoveByte(eight)) break;
+      std::memcpy(cell + run, &eight, 8);
+    }
+    for (; run < room; ++run) {
+      uint8_t byte = text.bytes[i + run];
+      if (isMoveByte(byte)) break;
+      cell[run] = byte;
+    }
+    if (run > 0) {
+      markRow(console);
+      console.column += run;
+      i += run;
+    } else {
+      putByte(console, text.bytes[i++]);
+    }
   }
 }
 
@@ -257,9 +357,10 @@ Console& theConsole() {
 void resetConsole(Console& console) {
   blankGrid(console.cells);
   blankGrid(console.shown);
-  console.column     = 1;
-  console.row        = 1;
-  console.shownKnown = false;
+  console.changedRows = kAllRows;
+  console.column      = 1;
+  console.row         = 1;
+  console.shownKnown  = false;
   forgetTerminalCursor(console);
   console.output.clear();
   console.output.reserve(kOutputReserve);
@@ -268,8 +369,9 @@ void resetConsole(Console& console) {
 
 void clear(Console& console) {
   blankGrid(console.cells);
-  console.column = 1;
-  console.row    = 1;
+  console.changedRows = kAllRows;
+  console.column      = 1;
+  console.row         = 1;
 }
 
 void goTo(Console& console, int column, int row) {
@@ -283,30 +385,7 @@ int currentRow(const Console& console) {
 }
 
 void write(Console& console, const BoundedString& text) {
-  int i = 0;
-  while (i < text.len) {
-    // Glyphs that stay on the cursor's row are plain stores.
-    uint8_t* cell = &console.cells[console.row - 1][console.column - 1];
-    int      room = std::min(kColumns - console.column, text.len - i);
-    int      run  = 0;
-    for (; run + 8 <= room; run += 8) {
-      uint64_t eight;
-      std::memcpy(&eight, &text.bytes[i + run], 8);
-      if (mayHoldMoveByte(eight)) break;
-      std::memcpy(cell + run, &eight, 8);
-    }
-    for (; run < room; ++run) {
-      uint8_t byte = text.bytes[i + run];
-      if (isMoveByte(byte)) break;
-      cell[run] = byte;
-    }
-    if (run > 0) {
-      console.column += run;
-      i += run;
-    } else {
-      putByte(console, text.bytes[i++]);
-    }
-  }
+  putText(console, text);
   actOnInterrupt();
 }
 
@@ -316,16 +395,21 @@ void write(Console& console, uint8_t byte) {
 }
 
 void writeLine(Console& console, const BoundedString& text) {
-  for (int i = 0; i < text.len; ++i) putByte(console, text.bytes[i]);
+  putText(console, text);
   putByte(console, 13);
   putByte(console, 10);
   actOnInterrupt();
 }
 
 void flush(Console& console) {
+  bringUpToDate(console);
+  handOver(console);
+}
+
+void bringUpToDate(Console& console) {
   bringCellsUpToDate(console);
   moveTerminalCursor(console, console.column, console.row);
-  handOver(console);
+  handOverIfLarge(console);
 }
 
 void writeLineThrough(Console& console, const BoundedString& text) {
@@ -375,6 +459,7 @@ void writeLineThrough(Console& console, const BoundedString& text) {
   }
   console.terminalColumn = 1;
   console.terminalRow    = console.row;
+  console.changedRows    = kAllRows;  // the grids were scrolled apart and together again
   handOver(console);
 }
 

@@ -10,7 +10,8 @@ inline constexpr int kColumns = 80;
 inline constexpr int kRows    = 25;
 
 // The model is the truth; the terminal is brought up to date with it (only the cells that
-// differ) before every wait for a key, before a stop, and when pending output grows large.
+// differ) at every wait for a key, and the bytes are handed over before a read that waits,
+// before a stop, and when pending output grows large.
 struct Console {
   uint8_t cells[kRows][kColumns];  // code page 437 bytes
   int     column = 1, row = 1;     // the cursor, counted from 1
@@ -18,6 +19,7 @@ struct Console {
   // What the terminal is known to show, and where its cursor stands (0: not known).
   uint8_t     shown[kRows][kColumns];
   bool        shownKnown     = false;
+  uint32_t    changedRows    = 0;  // bit r - 1: row r may differ from shown; others do not
   int         terminalColumn = 0, terminalRow = 0;
   std::string output;  // bytes not yet handed to the host
 
@@ -39,6 +41,9 @@ void waitForLine(Console& console);
 
 // Brings the terminal up to date with the model and hands the bytes to the host.
 void flush(Console& console);
+// The same bytes as flush, kept pending unless they are many: for a wait that will not have to
+// wait (the keys are at their end, or already typed), which the terminal need not see yet.
+void bringUpToDate(Console& console);
 // Writes text at the cursor so that its bytes stand contiguous in the output stream
 // (the fatal line and the interrupt's "^C"), then CR LF.
 void writeLineThrough(Console& console, const BoundedString& text);

@@ -137,7 +137,10 @@ Key nextKey(KeyReader& keys) {
 void waitForLine(Console& console) {
   BoundedString line(kLineCapacity);  // the typed line, discarded at Enter
   KeyReader     keys{console};
-  flush(console);
+  // The screen as it stands at the wait goes into the output; it is handed over when the read
+  // has to wait (readByte). With the keys at their end, a run writes its screen in 64 KiB
+  // pieces rather than once a page (pfit: 1,836 writes to 27).
+  bringUpToDate(console);
   for (;;) {
     Key key = nextKey(keys);
     switch (key.kind) {

@@ -1,6 +1,7 @@
 // Text files line by line and record files of 16-bit integers, each failure a fatal stop.
 #include "files.h"
 
+#include <bit>
 #include <cstring>
 
 #include "fatal.h"
@@ -32,6 +33,10 @@ bool byteReady(TextReader& reader, Place place) {
   reader.position    = 0;
   reader.filled      = got;
   reader.physicalEnd = got < sizeof reader.buffer;
+  // Looked for once a buffer, so that a line before it needs one search, for its CR.
+  const void* eot = std::memchr(reader.buffer, kEndOfText, got);
+  reader.endOfText =
+      eot != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(eot) - reader.buffer) : got;
   return got > 0;
 }
 
@@ -41,6 +46,18 @@ const uint8_t* lineStop(const uint8_t* bytes, size_t count) {
   if (cr != nullptr) count = static_cast<size_t>(static_cast<const uint8_t*>(cr) - bytes);
   const void* eot = std::memchr(bytes, kEndOfText, count);
   return static_cast<const uint8_t*>(eot != nullptr ? eot : cr);
+}
+
+// count bytes into field in blocks of 16, the last block running past count where both the
+// field's storage and the readable bytes behind from (readable of them) allow; a line was a
+// call of the library's memcpy.
+void copyLine(BoundedString& field, const uint8_t* from, size_t count, size_t readable) {
+  constexpr size_t kBlock = 16;
+  size_t           i      = 0;
+  for (; i < count && i + kBlock <= sizeof field.bytes && i + kBlock <= readable; i += kBlock) {
+    std::memcpy(field.bytes + i, from + i, kBlock);
+  }
+  for (; i < count; ++i) field.bytes[i] = from[i];
 }
 
 void requireReadable(const TextReader& reader, Place place) {
@@ -101,6 +118,7 @@ void openForReading(TextReader& reader, std::string_view fixedName, Place place)
   reader.handle      = handle;
   reader.position    = 0;
   reader.filled      = 0;
+  reader.endOfText   = 0;
   reader.physicalEnd = false;
 }
 
@@ -114,15 +132,14 @@ void readLine(TextReader& reader, BoundedString& field, Place place) {
   field.len = 0;
 
   // The usual line: its CR and the byte after it already buffered, no 1Ah before the CR.
-  if (reader.position < reader.filled) {
+  if (reader.position < reader.endOfText) {
     const uint8_t* from = reader.buffer + reader.position;
-    const size_t   left = reader.filled - reader.position;
-    const void*    cr   = std::memchr(from, kCarriageReturn, left);
+    const void*    cr   = std::memchr(from, kCarriageReturn, reader.endOfText - reader.position);
     const size_t   line =
-        cr != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - from) : left;
-    if (line + 1 < left && std::memchr(from, kEndOfText, line) == nullptr) {
+        cr != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - from) : 0;
+    if (cr != nullptr && reader.position + line + 1 < reader.filled) {
       const size_t taken = line < field.capacity ? line : field.capacity;
-      std::memcpy(field.bytes, from, taken);
+      copyLine(field, from, taken, reader.buffer + sizeof reader.buffer - from);
       field.len = static_cast<uint8_t>(taken);
       reader.position += line + 1;
       if (reader.buffer[reader.position] == kLineFeed) ++reader.position;
@@ -195,7 +212,14 @@ void writeLine(TextWriter& writer, const BoundedString& text, Place place) {
   if (writer.handle < 0) fatalIoStop(kNotOpenToWrite, place);
   const size_t count = text.len;
   if (writer.filled + count + 2 <= sizeof writer.buffer) {
-    std::memcpy(writer.buffer + writer.filled, text.bytes, count);
+    // In blocks of 16, the last one running past the line where the buffer has room: the
+    // bytes past it are overwritten before they are handed over.
+    uint8_t* to = writer.buffer + writer.filled;
+    size_t   i  = 0;
+    for (; i < count && writer.filled + i + 16 <= sizeof writer.buffer; i += 16) {
+      std::memcpy(to + i, text.bytes + i, 16);
+    }
+    for (; i < count; ++i) to[i] = text.bytes[i];
     writer.buffer[writer.filled + count]     = kCarriageReturn;
     writer.buffer[writer.filled + count + 1] = kLineFeed;
     writer.filled += count + 2;
@@ -258,9 +282,13 @@ void writeRecords(RecordFile& file, const int16_t* values, int count, Place plac
     return;
   }
   uint8_t* out = file.pending + file.pendingBytes;
-  for (int i = 0; i < count; ++i) {
-    out[2 * i]     = static_cast<uint8_t>(values[i] & 0xFF);
-    out[2 * i + 1] = static_cast<uint8_t>((values[i] >> 8) & 0xFF);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, values, bytes);  // the records' own layout
+  } else {
+    for (int i = 0; i < count; ++i) {
+      out[2 * i]     = static_cast<uint8_t>(values[i] & 0xFF);
+      out[2 * i + 1] = static_cast<uint8_t>((values[i] >> 8) & 0xFF);
+    }
   }
   file.pendingBytes += bytes;
   file.position += static_cast<int64_t>(bytes) - 2;  // a failing hand-over stops at the last
@@ -287,6 +315,15 @@ int16_t readRecord(RecordFile& file, Place place) {
   file.readPosition += 2;
   file.position += 2;
   return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
+}
+
+void readBufferedRecords(RecordFile& file, int16_t* values, int count) {
+  const uint8_t* bytes = file.readAhead + file.readPosition;
+  for (int i = 0; i < count; ++i) {
+    values[i] = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+  }
+  file.readPosition += 2 * static_cast<size_t>(count);
+  file.position += 2 * static_cast<int64_t>(count);
 }
 
 bool atEnd(RecordFile& file, Place place) {

@@ -14,6 +14,7 @@ struct TextReader {
   uint8_t buffer[65536];
   size_t  position    = 0;  // next unread byte in buffer
   size_t  filled      = 0;  // bytes held in buffer
+  size_t  endOfText   = 0;  // where the first 1Ah in buffer stands, or filled: none is held
   bool    physicalEnd = false;
 };
 
@@ -54,8 +55,15 @@ void writeRecord(RecordFile& file, int16_t value, Place place);
 // The same as count writeRecord calls, one after another.
 void    writeRecords(RecordFile& file, const int16_t* values, int count, Place place);
 int16_t readRecord(RecordFile& file, Place place);
-bool    atEnd(RecordFile& file, Place place);
-void    close(RecordFile& file, Place place);
+// How many records readRecord gives from what was read ahead, without asking the system (and
+// so without a failure).
+inline size_t recordsBuffered(const RecordFile& file) {
+  return (file.readFilled - file.readPosition) / 2;
+}
+// The same as count readRecord calls, count at most recordsBuffered: none of them can fail.
+void readBufferedRecords(RecordFile& file, int16_t* values, int count);
+bool atEnd(RecordFile& file, Place place);
+void close(RecordFile& file, Place place);
 
 // Hands every open record file's pending records to the system; used by the stops.
 void handOverPendingRecords();

@@ -21,6 +21,7 @@ std::string rowDigits(int row) {
 
 // Slots 1 to keys.size() hold the keys in the order given; the rest stay unloaded.
 void fillTable(Run& run, const std::vector<std::string>& keys) {
+  forgetSearches(run.opcodeTable);
   for (int k = 1; k <= kOpcodeRows; ++k) {
     OpcodeEntry& slot = run.opcodeTable.slots[k];
     slot.loaded       = k <= static_cast<int>(keys.size());
@@ -108,6 +109,21 @@ TEST_F(OpcodeTableTest, LoadsEachLineIntoItsSlotAsFarAsTheLineReaches) {
   }
   // Lines after the 160th are read and left out.
   EXPECT_EQ(search(*run, "ROW161", "xxxxxxxx"), (Outcome{"xxxxxxxx", true}));
+}
+
+TEST_F(OpcodeTableTest, ATableLoadedAgainIsSearchedAfresh) {
+  // Searches are remembered: a second load must not answer from the first table.
+  memory.putFile("dicotomi.txt", textFile({"LDAimm  10101001", "STAass  10001101"}));
+  loadOpcodeTable(*run);
+  EXPECT_EQ(search(*run, "LDAimm  ", "--------"), (Outcome{"10101001", false}));
+  EXPECT_EQ(search(*run, "LDXimm  ", "--------"), (Outcome{"--------", true}));
+  memory.putFile("dicotomi.txt", textFile({"LDAimm  11111111", "LDXimm  10100010"}));
+  loadOpcodeTable(*run);
+  EXPECT_EQ(search(*run, "LDAimm  ", "--------"), (Outcome{"11111111", false}));
+  EXPECT_EQ(search(*run, "LDXimm  ", "--------"), (Outcome{"10100010", false}));
+  EXPECT_EQ(search(*run, "STAass  ", "--------"), (Outcome{"--------", true}));
+  // A remembered miss still sets the flag every time.
+  EXPECT_EQ(search(*run, "STAass  ", "--------"), (Outcome{"--------", true}));
 }
 
 TEST_F(OpcodeTableTest, AMissingTableFileStopsWithCode2) {

@@ -341,11 +341,11 @@ TEST_F(ConsoleTest, EscapeAloneIsIgnoredAfterItsTimeout) {
 }
 
 // The screen is brought up to date when the wait begins, and again before a read that waits.
-TEST_F(ConsoleTest, TheScreenIsUpToDateBeforeEveryWait) {
+TEST_F(ConsoleTest, TheScreenIsUpToDateBeforeEveryReadThatWaits) {
   write(console, BoundedString("premi invio"));
-  fake.scripted = {'a', kNoKeyYet, '\r'};  // a at once; then nothing yet, so a read that waits
+  fake.scripted = {kNoKeyYet, 'a', kNoKeyYet, '\r'};  // each read that finds nothing then waits
   waitForLine(console);
-  ASSERT_EQ(fake.screenAtRead.size(), 3u);
+  ASSERT_EQ(fake.screenAtRead.size(), 4u);
   auto shownAt = [&](size_t read) {
     Vt100Terminal terminal(kColumns, kRows);
     terminal.feed(std::string_view(fake.memory.screen).substr(0, fake.screenAtRead[read]));
@@ -353,8 +353,38 @@ TEST_F(ConsoleTest, TheScreenIsUpToDateBeforeEveryWait) {
     for (int c = 1; c <= 12; ++c) text += terminal.at(c, 1);
     return text;
   };
-  EXPECT_EQ(shownAt(0), U"premi invio ");
-  EXPECT_EQ(shownAt(2), U"premi invioa");
+  EXPECT_EQ(shownAt(1), U"premi invio ");  // the reads that wait: 1 and 3
+  EXPECT_EQ(shownAt(3), U"premi invioa");
+}
+
+TEST_F(ConsoleTest, WaitsThatNeedNotWaitKeepTheirScreensInOneStream) {
+  // With the keys at their end every wait ends at once: each wait's screen still goes into the
+  // output, in order, but the output is handed over only as it grows large and at the end.
+  fake.scripted.assign(300, kEndOfInput);
+  for (int page = 0; page < 300; ++page) {
+    clear(console);
+    for (int r = 1; r <= 20; ++r) {
+      goTo(console, 1, r);
+      write(console, BoundedString(std::string(70, static_cast<char>('a' + (page + r) % 26))));
+    }
+    waitForLine(console);
+    if (page % 50 == 0) {  // the stream so far, handed over or pending, shows this wait's cells
+      Vt100Terminal terminal(kColumns, kRows);
+      terminal.feed(fake.memory.screen + console.output);
+      for (int r = 1; r <= kRows; ++r) {
+        for (int c = 1; c <= kColumns; ++c) {
+          ASSERT_EQ(terminal.at(c, r), glyphCodePoint(console.cells[r - 1][c - 1]))
+              << "wait " << page << ", column " << c << ", row " << r;
+        }
+      }
+    }
+  }
+  EXPECT_LE(fake.screenWrites, 300 * 20 * 70 / (64 * 1024) + 1);  // by size, not by wait
+  flush(console);
+  Vt100Terminal terminal(kColumns, kRows);
+  feed(terminal);
+  expectTerminalShowsModel(terminal, "after 300 waits");
+  EXPECT_LT(fake.screenWrites, 300);
 }
 
 // ---- The interrupt key ----

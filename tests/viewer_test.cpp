@@ -98,6 +98,19 @@ TEST_F(ViewerTest, LongValuesRunOnPastColumn80) {
   EXPECT_EQ(row(3), "B");
 }
 
+TEST_F(ViewerTest, ARowLongerThanOneTextStaysInOrder) {
+  // 72 values of six characters: 432 characters, more than a text holds, so written in parts.
+  std::vector<int16_t> values(72, -32768);
+  values[40] = 5;
+  putValues(values);
+  memory.setKeys(kLetteredEnters);
+  EXPECT_EQ(run(), -1);
+  std::string shown;
+  for (int16_t value : values) shown += std::to_string(value);
+  for (int r = 1; r <= 5; ++r) EXPECT_EQ(row(r), shown.substr(80 * (r - 1), 80)) << r;
+  EXPECT_EQ(row(6), shown.substr(400) + "A");
+}
+
 TEST_F(ViewerTest, AnOddLengthStopsWith100InTheMiddleOfItsRow) {
   std::vector<int16_t> values(75, 1);
   putValues(values, "\x01");
