@@ -328,6 +328,11 @@ void flush(Console& console) {
   handOver(console);
 }
 
+void forgetTerminal(Console& console) {
+  console.shownKnown = false;
+  forgetTerminalCursor(console);
+}
+
 void writeLineThrough(Console& console, const BoundedString& text) {
   bringCellsUpToDate(console);
   // After a glyph in column 80 the terminal waits on that row; CR LF takes it where the

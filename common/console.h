@@ -39,6 +39,9 @@ void waitForLine(Console& console);
 
 // Brings the terminal up to date with the model and hands the bytes to the host.
 void flush(Console& console);
+// The terminal shows something else now (the program was stopped and continued): the next
+// flush takes it afresh and draws every cell and the cursor.
+void forgetTerminal(Console& console);
 // Writes text at the cursor so that its bytes stand contiguous in the output stream
 // (the fatal line and the interrupt's "^C"), then CR LF.
 void writeLineThrough(Console& console, const BoundedString& text);

@@ -38,6 +38,11 @@ int readByte(KeyReader& keys, int timeoutMs) {
     flush(keys.console);
     byte = host().readKeyByte(timeoutMs);
   }
+  while (byte == kResumed) {  // stopped and continued: the terminal shows the shell's lines
+    forgetTerminal(keys.console);
+    flush(keys.console);
+    byte = host().readKeyByte(timeoutMs);
+  }
   if (byte == kInterrupted || host().interruptPending()) interruptStop();
   return byte;
 }
@@ -137,6 +142,9 @@ Key nextKey(KeyReader& keys) {
 void waitForLine(Console& console) {
   BoundedString line(kLineCapacity);  // the typed line, discarded at Enter
   KeyReader     keys{console};
+  // A record that cannot be stored stops the run here, before the person is asked to go on.
+  Place failedAt{};
+  if (const int code = handOverEverythingHeld(failedAt); code != 0) fatalIoStop(code, failedAt);
   flush(console);
   for (;;) {
     Key key = nextKey(keys);

@@ -1,8 +1,11 @@
-// The stops that end a program: a failed file operation, and the interrupt key.
+// The stops that end a program: a failed file operation, the interrupt key, memory running out.
 #pragma once
 
 #include "place.h"
 
+// Both programs begin with it: the real host, the Console's model, memory that runs out
+// anywhere made the stop with 203, then the terminal taken.
+void startProgram();
 // Writes "Runtime error NNN at UUUU:LLLL." at the Console's cursor and exits with code.
 // Files are neither flushed nor closed; records already written stay.
 [[noreturn]] void fatalIoStop(int code, Place place);

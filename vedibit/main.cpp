@@ -1,13 +1,9 @@
 // vedibit: shows a:\macchin.dat, the bits that assembla wrote.
 #include "fatal.h"
-#include "host.h"
 #include "viewer.h"
 
 int main() {
-  setHost(posixHost());
-  host().startConsole();
-  Console& console = theConsole();
-  resetConsole(console);
-  runViewer(console);
+  startProgram();
+  runViewer(theConsole());
   endProgram(0);
 }

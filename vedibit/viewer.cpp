@@ -9,6 +9,7 @@ void runViewer(Console& console) {
   // Read only, never closed: the system releases it when the program ends.
   static RecordFile bitFile;
   clear(console);
+  takeDrive(HERE);  // no run of the assembler rewrites the file while it is shown
   openRecordFile(bitFile, kViewerFileName, HERE);
   while (!atEnd(bitFile, HERE)) {
     for (int turn = 1; turn <= kValuesPerRow; ++turn) {
