@@ -156,3 +156,9 @@ void MemoryHost::discardPendingKeys() {
 void MemoryHost::exitProgram(int status) {
   throw ProgramExit{status};
 }
+
+int MemoryHost::takeDrive() {
+  if (driveHeldElsewhere) return 5;
+  driveTaken = true;
+  return 0;
+}

@@ -32,6 +32,8 @@ struct MemoryHost final : Host {
   void failOpen(const std::string& name, int code);
   void limitCapacity(const std::string& name, size_t capacity);
   void limitAllocations(long count);
+  // Another program holds the drive: takeDrive is refused with code 5.
+  void holdDriveElsewhere() { driveHeldElsewhere = true; }
 
   // Keys: the bytes of keys, then the end of input. The interrupt key: raised now, or at the
   // key read that follows the first afterKeyReads reads (that read returns kInterrupted).
@@ -42,6 +44,7 @@ struct MemoryHost final : Host {
   std::string screen;  // every byte given to writeScreen
   bool        consoleStarted = false;
   bool        keysDiscarded  = false;
+  bool        driveTaken     = false;
   long        keyReads       = 0;  // calls of readKeyByte
   int         openHandles() const;
   size_t      liveAllocations() const { return blocks.size(); }
@@ -61,6 +64,7 @@ struct MemoryHost final : Host {
   bool              interruptPending() const override { return interrupt; }
   void              discardPendingKeys() override;
   [[noreturn]] void exitProgram(int status) override;
+  int               takeDrive() override;
 
  private:
   struct OpenFile {
@@ -78,6 +82,7 @@ struct MemoryHost final : Host {
   std::string                        keyBytes;
   size_t                             keyPosition         = 0;
   bool                               interrupt           = false;
+  bool                               driveHeldElsewhere  = false;
   long                               interruptAfterReads = -1;
 
   OpenFile* openAt(int handle);

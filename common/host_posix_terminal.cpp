@@ -288,9 +288,11 @@ bool waitUntilWritable() {
 
 // The stack that the stages need (pass 2 holds two 64 KiB file buffers) is taken now: where
 // memory is so short that it cannot grow, the program ends before it touches the terminal.
+// One byte at the far end grows it; the pages between are only reserved.
 [[gnu::noinline]] void takeStack() {
   volatile char room[256 * 1024];
-  for (size_t at = 0; at < sizeof room; at += 4096) room[at] = 0;
+  room[0] = 0;
+  static_cast<void>(room[0]);
 }
 
 // A standard descriptor that the parent closed would be taken by the next file opened, and
