@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 
@@ -28,20 +29,21 @@ struct TerminalState {
   int                   wakeRead = -1, wakeWrite = -1;  // the handlers' self-pipe
   // Screen bytes go here: a description of standard output of its own, non-blocking, when it
   // is a terminal or a pipe, so that a screen nobody reads never holds the program.
-  int      screenFd     = STDOUT_FILENO;
-  bool     screenWaits  = false;  // screenFd is non-blocking: a full screen is waited for
-  bool     screenBroken = false;  // standard output failed: drop later writes
-  int64_t  leaveBy      = 0;      // on the way out, screen bytes not taken by then are dropped
-  sigset_t endingSignals{};       // held while held bytes are handed over
-  sigset_t beforeHold{};
-  uint8_t  keys[4096];
-  ssize_t  keyPosition = 0, keyCount = 0;
-  bool     keysEnded = false;
+  int     screenFd     = STDOUT_FILENO;
+  bool    screenWaits  = false;  // screenFd is non-blocking: a full screen is waited for
+  bool    screenBroken = false;  // standard output failed: drop later writes
+  int64_t leaveBy      = 0;      // on the way out, screen bytes not taken by then are dropped
+  uint8_t keys[4096];
+  ssize_t keyPosition = 0, keyCount = 0;
+  bool    keysEnded = false;
 };
 
 TerminalState         state;
 volatile sig_atomic_t interruptKeyPressed = 0;
 volatile sig_atomic_t resumed             = 0;  // continued after a stop: the screen is redrawn
+// While held bytes are handed over an ending signal waits here, and acts once they are out
+// (blocking it would cost two calls at every hand-over).
+volatile sig_atomic_t handingOver = 0, waitingSignal = 0;
 
 constexpr cc_t kCtrlC = 3;
 // However the terminal is slow to take them, the bytes of the way out wait no longer.
@@ -138,11 +140,19 @@ void onInterruptKey(int) {
 // Every signal whose default ends the process: the held bytes to their files, the terminal
 // given back, then the signal's own end (the handler runs once and the signal is not blocked
 // inside it).
-void onEndingSignal(int signalNumber) {
+void endBySignal(int signalNumber) {
   handOverHeldFromSignal();
   restoreKeyboard();
   giveScreenBack();
   raise(signalNumber);
+}
+
+void onEndingSignal(int signalNumber) {
+  if (handingOver) {
+    waitingSignal = signalNumber;
+    return;
+  }
+  endBySignal(signalNumber);
 }
 
 void install(int signalNumber, void (*handler)(int), int flags);
@@ -175,13 +185,14 @@ void onContinue(int) {
 
 // A signal that the parent set to be ignored (nohup, a background job) stays ignored.
 void install(int signalNumber, void (*handler)(int), int flags) {
-  struct sigaction previous {};
-  if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return;
-  struct sigaction action {};
+  struct sigaction action {
+  }, previous{};
   action.sa_handler = handler;
   action.sa_flags   = flags;
   sigemptyset(&action.sa_mask);
-  sigaction(signalNumber, &action, nullptr);
+  if (sigaction(signalNumber, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+    sigaction(signalNumber, &previous, nullptr);
+  }
 }
 
 void ignore(int signalNumber) {
@@ -197,22 +208,18 @@ void installSignals() {
   alternate.ss_size = sizeof signalStack;
   sigaltstack(&alternate, nullptr);
 
-  sigemptyset(&state.endingSignals);
   install(SIGINT, onInterruptKey, SA_RESTART);
   for (int number : kEndingSignals) {
     install(number, onEndingSignal, SA_RESETHAND | SA_NODEFER);
-    sigaddset(&state.endingSignals, number);
   }
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
     install(number, onEndingSignal, SA_RESETHAND | SA_NODEFER);
-    sigaddset(&state.endingSignals, number);
   }
   for (int number : kCrashSignals) {
-    install(number, onEndingSignal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
+    install(number, endBySignal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
   }
   for (int number : kStopSignals) {
     install(number, onStopSignal, SA_RESTART);
-    sigaddset(&state.endingSignals, number);
   }
   install(SIGCONT, onContinue, SA_RESTART);
   ignore(SIGPIPE);
@@ -390,11 +397,9 @@ void PosixHost::discardPendingKeys() {
 }
 
 void PosixHost::holdEndingSignals(bool hold) {
-  if (hold) {
-    sigprocmask(SIG_BLOCK, &state.endingSignals, &state.beforeHold);
-  } else {
-    sigprocmask(SIG_SETMASK, &state.beforeHold, nullptr);
-  }
+  handingOver = hold;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (!hold && waitingSignal != 0) endBySignal(waitingSignal);
 }
 
 void PosixHost::exitProgram(int status) {
