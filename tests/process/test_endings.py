@@ -13,8 +13,9 @@ import subprocess
 import termios
 import time
 
-from harness import (Skipped, Suite, expect, expect_equal, program, program_env, run_program,
-                     scratch_dir, source_root, write_file)
+from harness import (Skipped, Suite, complete_run_files, expect, expect_equal, program,
+                     program_env, read_if_file as read, run_program, sanitized, scratch_dir,
+                     source_root, write_file)
 from pane import WAIT_S, Pane
 
 ASSEMBLA = program("ASSEMBLA")
@@ -45,27 +46,9 @@ def prepared(drive, source):
     write_file(drive, "dicotomi.txt", TABLE)
 
 
-def read(drive, name):
-    path = os.path.join(drive, name)
-    if not os.path.isfile(path):
-        return None
-    with open(path, "rb") as f:
-        return f.read()
-
-
 def reference_files(source):
-    """The listing and the bit file of a complete run."""
-    with scratch_dir() as drive:
-        prepared(drive, source)
-        status, _ = run_program(ASSEMBLA, drive)
-        expect_equal(status, 0, "status of the reference run")
-        return read(drive, "listing.txt"), read(drive, "macchin.dat")
+    return complete_run_files(ASSEMBLA, source, TABLE)
 
-
-def sanitized(binary):
-    with open(binary, "rb") as f:
-        code = f.read()
-    return b"__asan_init" in code or b"__ubsan_handle" in code
 
 
 def until(condition, what, timeout=WAIT_S):
