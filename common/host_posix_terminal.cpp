@@ -30,7 +30,6 @@ struct TerminalState {
   // Screen bytes go here: a description of standard output of its own, non-blocking, when it
   // is a terminal or a pipe, so that a screen nobody reads never holds the program.
   int     screenFd     = STDOUT_FILENO;
-  bool    screenWaits  = false;  // screenFd is non-blocking: a full screen is waited for
   bool    screenBroken = false;  // standard output failed: drop later writes
   int64_t leaveBy      = 0;      // on the way out, screen bytes not taken by then are dropped
   uint8_t keys[4096];
@@ -257,8 +256,7 @@ void openScreen() {
     close(fd);
     return;
   }
-  state.screenFd    = fd;
-  state.screenWaits = true;
+  state.screenFd = fd;
 }
 
 int64_t nowMs() {
@@ -313,6 +311,12 @@ void holdStandardDescriptors() {
       close(opened);
     }
   }
+}
+
+// Held bytes before the screen, with an ending signal kept waiting meanwhile.
+void handOverBeforeTheEnd() {
+  Place ignored{};
+  handOverEverythingHeld(ignored);
 }
 
 }  // namespace
@@ -403,7 +407,7 @@ void PosixHost::holdEndingSignals(bool hold) {
 }
 
 void PosixHost::exitProgram(int status) {
-  handOverHeldFromSignal();
+  handOverBeforeTheEnd();
   state.leaveBy = nowMs() + kWayOutMs;
   leaveScreen(theConsole());
   restoreKeyboard();
@@ -411,7 +415,7 @@ void PosixHost::exitProgram(int status) {
 }
 
 void PosixHost::exitAtOnce(int status) {
-  handOverHeldFromSignal();
+  handOverBeforeTheEnd();
   restoreKeyboard();
   giveScreenBack();
   _exit(status);
