@@ -219,7 +219,12 @@ def an_ending_signal_between_waits_hands_over_the_pending_records():
             os.mkfifo(fifo)
             reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
             try:
-                fcntl.fcntl(reader, 1031, LISTING_BUFFER)  # F_SETPIPE_SZ: one buffer's worth
+                try:  # F_SETPIPE_SZ: one buffer's worth, as a FIFO holds by default
+                    fcntl.fcntl(reader, 1031, LISTING_BUFFER)
+                except OSError:
+                    pass
+                if fcntl.fcntl(reader, 1032) != LISTING_BUFFER:  # F_GETPIPE_SZ
+                    raise Skipped("a FIFO here does not hold 64 KiB (pipe limits reached)")
                 process = subprocess.Popen([ASSEMBLA], cwd=drive, stdin=subprocess.DEVNULL,
                                            stdout=subprocess.DEVNULL, env=program_env())
 
