@@ -51,32 +51,6 @@ int writeOut(HeldBytes& held) {
 
 }  // namespace
 
-void Host::exitAtOnce(int status) {
-  exitProgram(status);
-  std::abort();  // exitProgram never returns
-}
-
-Host& host() {
-  return current != nullptr ? *current : posixHost();
-}
-
-void setHost(Host& replacement) {
-  current = &replacement;
-}
-
-int codeForErrno(int errnoValue, FileAccess access) {
-  if (errnoValue == ENOENT) {
-    // A create finds no file only when the directory it goes into is missing.
-    const bool creates =
-        access == FileAccess::createForWrite || access == FileAccess::createReadWrite;
-    return creates ? 3 : 2;
-  }
-  for (const ErrnoCode& entry : kErrnoCodes) {
-    if (entry.errnoValue == errnoValue) return entry.code;
-  }
-  return kOtherFailure;
-}
-
 bool holdBytes(HeldBytes& held) {
   for (std::atomic<HeldBytes*>& slot : holders) {
     if (slot.load(std::memory_order_relaxed) == &held) return true;
@@ -116,4 +90,30 @@ void handOverHeldFromSignal() {
   for (std::atomic<HeldBytes*>& slot : holders) {
     if (HeldBytes* held = slot.load()) writeOut(*held);
   }
+}
+
+void Host::exitAtOnce(int status) {
+  exitProgram(status);
+  std::abort();  // exitProgram never returns
+}
+
+Host& host() {
+  return current != nullptr ? *current : posixHost();
+}
+
+void setHost(Host& replacement) {
+  current = &replacement;
+}
+
+int codeForErrno(int errnoValue, FileAccess access) {
+  if (errnoValue == ENOENT) {
+    // A create finds no file only when the directory it goes into is missing.
+    const bool creates =
+        access == FileAccess::createForWrite || access == FileAccess::createReadWrite;
+    return creates ? 3 : 2;
+  }
+  for (const ErrnoCode& entry : kErrnoCodes) {
+    if (entry.errnoValue == errnoValue) return entry.code;
+  }
+  return kOtherFailure;
 }

@@ -43,6 +43,15 @@ struct Host {
   virtual void* allocate(size_t bytes) = 0;
   virtual void  release(void* block)   = 0;
 
+  // This program alone works on the drive from now until it ends: 0, or the access denied code
+  // 5 when another program holds it.
+  virtual int takeDrive() { return 0; }
+  // Ending signals wait while held bytes are handed over (true), and then arrive (false).
+  virtual void holdEndingSignals(bool /*hold*/) {}
+  // The end when even a stop finds no memory: held bytes, then the terminal given back with
+  // no help from the Console (its settings, its whole height, a fresh line).
+  [[noreturn]] virtual void exitAtOnce(int status);
+
   // Takes the keyboard (raw mode on a terminal) and the interrupt key; once, before any output.
   virtual void startConsole() = 0;
   // Screen bytes (VT100 with UTF-8 text); never fails, errors are dropped.
@@ -54,16 +63,6 @@ struct Host {
   virtual void discardPendingKeys()       = 0;
   // Hands every held byte over, gives the terminal back as it was and ends the process.
   [[noreturn]] virtual void exitProgram(int status) = 0;
-
-  // The end when even a stop finds no memory: held bytes, then the terminal given back with
-  // no help from the Console (its settings, its whole height, a fresh line).
-  [[noreturn]] virtual void exitAtOnce(int status);
-
-  // This program alone works on the drive from now until it ends: 0, or the access denied code
-  // 5 when another program holds it.
-  virtual int takeDrive() { return 0; }
-  // Ending signals wait while held bytes are handed over (true), and then arrive (false).
-  virtual void holdEndingSignals(bool /*hold*/) {}
 
   // When a host sets it: the flag that interruptPending reads, which the Console tests at
   // every write without a call.

@@ -32,8 +32,6 @@ struct MemoryHost final : Host {
   void failOpen(const std::string& name, int code);
   void limitCapacity(const std::string& name, size_t capacity);
   void limitAllocations(long count);
-  // Another program holds the drive: takeDrive is refused with code 5.
-  void holdDriveElsewhere() { driveHeldElsewhere = true; }
 
   // Keys: the bytes of keys, then the end of input. The interrupt key: raised now, or at the
   // key read that follows the first afterKeyReads reads (that read returns kInterrupted).
@@ -44,10 +42,14 @@ struct MemoryHost final : Host {
   std::string screen;  // every byte given to writeScreen
   bool        consoleStarted = false;
   bool        keysDiscarded  = false;
-  bool        driveTaken     = false;
   long        keyReads       = 0;  // calls of readKeyByte
   int         openHandles() const;
   size_t      liveAllocations() const { return blocks.size(); }
+
+  // The drive's lock: taken by takeDrive, or (a fault) held by another program, which makes
+  // takeDrive refuse it with code 5.
+  bool driveTaken         = false;
+  bool driveHeldElsewhere = false;
 
   int   openFile(std::string_view fixedName, FileAccess access, int& handle) override;
   int   readFile(int handle, uint8_t* buffer, size_t want, size_t& got) override;
@@ -56,6 +58,7 @@ struct MemoryHost final : Host {
   int   closeFile(int handle) override;
   void* allocate(size_t bytes) override;
   void  release(void* block) override;
+  int   takeDrive() override;
 
   void              startConsole() override { consoleStarted = true; }
   void              writeScreen(const char* bytes, size_t count) override;
@@ -64,7 +67,6 @@ struct MemoryHost final : Host {
   bool              interruptPending() const override { return interrupt; }
   void              discardPendingKeys() override;
   [[noreturn]] void exitProgram(int status) override;
-  int               takeDrive() override;
 
  private:
   struct OpenFile {
@@ -82,7 +84,6 @@ struct MemoryHost final : Host {
   std::string                        keyBytes;
   size_t                             keyPosition         = 0;
   bool                               interrupt           = false;
-  bool                               driveHeldElsewhere  = false;
   long                               interruptAfterReads = -1;
 
   OpenFile* openAt(int handle);

@@ -20,14 +20,14 @@ struct PosixHost final : Host {
 
   // The terminal, the interrupt key, the signals and the exit (host_posix_terminal.cpp).
   void              startConsole() override;
+  void              holdEndingSignals(bool hold) override;
+  [[noreturn]] void exitAtOnce(int status) override;
   void              writeScreen(const char* bytes, size_t count) override;
   int               readKeyByte(int timeoutMs) override;
   bool              keyboardIsTerminal() const override;
   bool              interruptPending() const override;
   void              discardPendingKeys() override;
   [[noreturn]] void exitProgram(int status) override;
-  [[noreturn]] void exitAtOnce(int status) override;
-  void              holdEndingSignals(bool hold) override;
 };
 
 // The working-directory file that a fixed "a:\name" stands for: the exact lower-case name,

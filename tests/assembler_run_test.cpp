@@ -226,7 +226,7 @@ TEST_F(RunTest, ABitFileThatCannotBeCreatedStopsFirst) {
 TEST_F(RunTest, ADriveHeldByAnotherProgramStopsBeforeAnyFileIsTouched) {
   memory.putFile("macchin.dat", "the other run's");
   memory.putFile("listing.txt", "the other run's");
-  memory.holdDriveElsewhere();
+  memory.driveHeldElsewhere = true;
   EXPECT_EQ(runAlone(), 5);
   EXPECT_NE(memory.screen.find("Runtime error 005 at 0010:"), std::string::npos);
   EXPECT_EQ(memory.fileBytes("macchin.dat"), "the other run's");
