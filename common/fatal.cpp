@@ -39,16 +39,9 @@ void onMemoryGone() {
   host().exitAtOnce(203);
 }
 
-}  // namespace
+[[maybe_unused]] const std::new_handler kEarlierHandler = std::set_new_handler(onMemoryGone);
 
-void startProgram() {
-  setHost(posixHost());
-  std::set_new_handler(onMemoryGone);
-  // The screen's buffers before the terminal: memory that is not there stops the program
-  // while its terminal is still as it was.
-  resetConsole(theConsole());
-  host().startConsole();
-}
+}  // namespace
 
 void fatalIoStop(int code, Place place) {
   stopping = true;

@@ -3,9 +3,6 @@
 
 #include "place.h"
 
-// Both programs begin with it: the real host, the Console's model, memory that runs out
-// anywhere made the stop with 203, then the terminal taken.
-void startProgram();
 // Writes "Runtime error NNN at UUUU:LLLL." at the Console's cursor and exits with code.
 // Files are neither flushed nor closed; records already written stay.
 [[noreturn]] void fatalIoStop(int code, Place place);
@@ -13,3 +10,6 @@ void startProgram();
 [[noreturn]] void interruptStop();
 // A normal end: the screen is brought up to date and the terminal given back.
 [[noreturn]] void endProgram(int status);
+
+// Memory that runs out anywhere else than for a label, from before main on, is the stop with
+// 203 at a place of this unit: the new-handler is set as the program starts.
