@@ -4,12 +4,10 @@
 #include "place.h"
 
 // Writes "Runtime error NNN at UUUU:LLLL." at the Console's cursor and exits with code.
-// Files are neither flushed nor closed; records already written stay.
+// Files are neither flushed nor closed; records already written stay. Memory that runs out
+// anywhere (the new-handler is set as the program starts) comes here with 203.
 [[noreturn]] void fatalIoStop(int code, Place place);
 // Shows "^C" at the cursor, moves to column 1 of the next row and exits with status 255.
 [[noreturn]] void interruptStop();
 // A normal end: the screen is brought up to date and the terminal given back.
 [[noreturn]] void endProgram(int status);
-
-// Memory that runs out anywhere else than for a label, from before main on, is the stop with
-// 203 at a place of this unit: the new-handler is set as the program starts.
