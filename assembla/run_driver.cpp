@@ -39,6 +39,7 @@ void runAssembler(Run& run) {
   Console& console = run.console;
   clear(console);
   for (const SummaryEntry& entry : kSummary) run.flags.*entry.flag = false;
+  takeDrive(HERE);  // before the bit file and the listing are emptied
   createRecordFile(run.bitFile, kBitFileName, HERE);
 
   runPass1(run);

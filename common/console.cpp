@@ -412,6 +412,11 @@ void bringUpToDate(Console& console) {
   handOverIfLarge(console);
 }
 
+void forgetTerminal(Console& console) {
+  console.shownKnown = false;
+  forgetTerminalCursor(console);
+}
+
 void writeLineThrough(Console& console, const BoundedString& text) {
   bringCellsUpToDate(console);
   // After a glyph in column 80 the terminal waits on that row; CR LF takes it where the

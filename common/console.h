@@ -44,6 +44,9 @@ void flush(Console& console);
 // The same bytes as flush, kept pending unless they are many: for a wait that will not have to
 // wait (the keys are at their end, or already typed), which the terminal need not see yet.
 void bringUpToDate(Console& console);
+// The terminal shows something else now (the program was stopped and continued): the next
+// flush takes it afresh and draws every cell and the cursor.
+void forgetTerminal(Console& console);
 // Writes text at the cursor so that its bytes stand contiguous in the output stream
 // (the fatal line and the interrupt's "^C"), then CR LF.
 void writeLineThrough(Console& console, const BoundedString& text);

@@ -25,8 +25,14 @@ struct KeyReader {
   int      handedBack = kNoKeyYet;
 };
 
+// A record that cannot be stored stops the run before a wait, at the place of its write.
+void handOverHeldRecords() {
+  Place failedAt{};
+  if (const int code = handOverEverythingHeld(failedAt); code != 0) fatalIoStop(code, failedAt);
+}
+
 // A keyboard byte, kEndOfInput, or kNoKeyYet after timeoutMs (negative: no limit). The screen
-// is brought up to date before a read that may wait.
+// and the held records are handed over before a read that may wait.
 int readByte(KeyReader& keys, int timeoutMs) {
   if (keys.handedBack != kNoKeyYet) {
     int byte        = keys.handedBack;
@@ -35,6 +41,12 @@ int readByte(KeyReader& keys, int timeoutMs) {
   }
   int byte = host().readKeyByte(0);
   if (byte == kNoKeyYet && timeoutMs != 0) {
+    handOverHeldRecords();
+    flush(keys.console);
+    byte = host().readKeyByte(timeoutMs);
+  }
+  while (byte == kResumed) {  // stopped and continued: the terminal shows the shell's lines
+    forgetTerminal(keys.console);
     flush(keys.console);
     byte = host().readKeyByte(timeoutMs);
   }
@@ -137,6 +149,9 @@ Key nextKey(KeyReader& keys) {
 void waitForLine(Console& console) {
   BoundedString line(kLineCapacity);  // the typed line, discarded at Enter
   KeyReader     keys{console};
+  // A record that cannot be stored stops the run here, before the person is asked to go on.
+  // Keys from a file or a pipe ask nobody until a read has to wait (readByte).
+  if (host().keyboardIsTerminal()) handOverHeldRecords();
   // The screen as it stands at the wait goes into the output; it is handed over when the read
   // has to wait (readByte). With the keys at their end, a run writes its screen in 64 KiB
   // pieces rather than once a page (pfit: 1,836 writes to 27).

@@ -1,10 +1,11 @@
-// The stops that end a program: a failed file operation, and the interrupt key.
+// The stops that end a program: a failed file operation, the interrupt key, memory running out.
 #pragma once
 
 #include "place.h"
 
 // Writes "Runtime error NNN at UUUU:LLLL." at the Console's cursor and exits with code.
-// Files are neither flushed nor closed; records already written stay.
+// Files are neither flushed nor closed; records already written stay. Memory that runs out
+// anywhere (the new-handler is set as the program starts) comes here with 203.
 [[noreturn]] void fatalIoStop(int code, Place place);
 // Shows "^C" at the cursor, moves to column 1 of the next row and exits with status 255.
 [[noreturn]] void interruptStop();

@@ -66,40 +66,28 @@ void requireReadable(const TextReader& reader, Place place) {
 
 // ---- Record files -------------------------------------------------------------------------
 
-// The record files holding records not yet handed over; the stops hand these over.
-constexpr int kMaxPendingFiles               = 8;
-RecordFile*   pendingFiles[kMaxPendingFiles] = {};
-
-bool enlistPending(RecordFile* file) {
-  for (RecordFile*& slot : pendingFiles) {
-    if (slot == nullptr) {
-      slot = file;
-      return true;
-    }
-  }
-  return false;
-}
-
-void delistPending(RecordFile* file) {
-  for (RecordFile*& slot : pendingFiles) {
-    if (slot == file) slot = nullptr;
-  }
-}
-
 // Hands the batch to the system; the batch is gone afterwards, whatever the outcome.
 int handOver(RecordFile& file) {
-  const int code =
-      file.pendingBytes == 0 ? 0 : host().writeFile(file.handle, file.pending, file.pendingBytes);
-  file.pendingBytes = 0;
-  delistPending(&file);
-  return code;
+  return ::handOver(file.batch);
+}
+
+size_t pendingBytes(const RecordFile& file) {
+  return file.batch.count.load(std::memory_order_relaxed);
+}
+
+// Raised once the bytes are in pending, so that a signal's hand-over finds whole records.
+void setPendingBytes(RecordFile& file, size_t bytes, Place place) {
+  file.batch.place = place;
+  file.batch.count.store(bytes, std::memory_order_release);
 }
 
 void startRecordFile(RecordFile& file, int handle) {
   file.handle       = handle;
   file.position     = 0;
   file.size         = 0;
-  file.pendingBytes = 0;
+  file.batch.handle = handle;
+  file.batch.bytes  = file.pending;
+  file.batch.count  = 0;
   file.readPosition = 0;
   file.readFilled   = 0;
 }
@@ -256,16 +244,17 @@ void openRecordFile(RecordFile& file, std::string_view fixedName, Place place) {
 
 void writeRecord(RecordFile& file, int16_t value, Place place) {
   requireOpen(file, place);
-  if (file.pendingBytes == 0 && !enlistPending(&file)) {
+  const size_t held = pendingBytes(file);
+  if (held == 0 && !holdBytes(file.batch)) {
     // No room to keep a batch for the stops: this record goes out on its own.
     const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF),
                               static_cast<uint8_t>((value >> 8) & 0xFF)};
     check(host().writeFile(file.handle, bytes, sizeof bytes), place);
   } else {
-    file.pending[file.pendingBytes]     = static_cast<uint8_t>(value & 0xFF);
-    file.pending[file.pendingBytes + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
-    file.pendingBytes += 2;
-    if (file.pendingBytes == sizeof file.pending) check(handOver(file), place);
+    file.pending[held]     = static_cast<uint8_t>(value & 0xFF);
+    file.pending[held + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+    setPendingBytes(file, held + 2, place);
+    if (held + 2 == sizeof file.pending) check(handOver(file), place);
   }
   file.position += 2;
   if (file.position > file.size) file.size = file.position;
@@ -275,13 +264,13 @@ void writeRecords(RecordFile& file, const int16_t* values, int count, Place plac
   if (count <= 0) return;
   requireOpen(file, place);
   const size_t bytes = 2 * static_cast<size_t>(count);
+  const size_t held  = pendingBytes(file);
   // Records that fill the batch before their last, or find no batch kept: one at a time.
-  if (file.pendingBytes + bytes > sizeof file.pending ||
-      (file.pendingBytes == 0 && !enlistPending(&file))) {
+  if (held + bytes > sizeof file.pending || (held == 0 && !holdBytes(file.batch))) {
     for (int i = 0; i < count; ++i) writeRecord(file, values[i], place);
     return;
   }
-  uint8_t* out = file.pending + file.pendingBytes;
+  uint8_t* out = file.pending + held;
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(out, values, bytes);  // the records' own layout
   } else {
@@ -290,10 +279,10 @@ void writeRecords(RecordFile& file, const int16_t* values, int count, Place plac
       out[2 * i + 1] = static_cast<uint8_t>((values[i] >> 8) & 0xFF);
     }
   }
-  file.pendingBytes += bytes;
+  setPendingBytes(file, held + bytes, place);
   file.position += static_cast<int64_t>(bytes) - 2;  // a failing hand-over stops at the last
   if (file.position > file.size) file.size = file.position;
-  if (file.pendingBytes == sizeof file.pending) check(handOver(file), place);
+  if (held + bytes == sizeof file.pending) check(handOver(file), place);
   file.position += 2;
   if (file.position > file.size) file.size = file.position;
 }
@@ -341,7 +330,10 @@ void close(RecordFile& file, Place place) {
 }
 
 void handOverPendingRecords() {
-  for (RecordFile* file : pendingFiles) {
-    if (file != nullptr) handOver(*file);  // a failure here changes nothing: the stop goes on
-  }
+  Place ignored{};
+  handOverEverythingHeld(ignored);  // a failure here changes nothing: the stop goes on
+}
+
+void takeDrive(Place place) {
+  check(host().takeDrive(), place);
 }

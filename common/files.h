@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "bounded_string.h"
+#include "host.h"
 #include "place.h"
 
 // Every operation checks itself: a failure ends the program through fatalIoStop at place.
@@ -28,12 +29,13 @@ struct RecordFile {
   int     handle   = -1;
   int64_t position = 0;  // byte position in the file
   int64_t size     = 0;  // the file's size in bytes
-  // Records reach the system in batches; the pending ones are handed over when the batch
-  // is full, at close and at every stop, so no record written is ever lost.
-  uint8_t pending[16384];
-  size_t  pendingBytes = 0;
-  uint8_t readAhead[16384];
-  size_t  readPosition = 0, readFilled = 0;
+  // Records reach the system in batches: handed over when the batch is full, before every wait
+  // for Enter, at close, and by the host however the program ends, so no record written is
+  // ever lost. batch.count is how many bytes of pending it holds.
+  uint8_t   pending[16384];
+  HeldBytes batch;
+  uint8_t   readAhead[16384];
+  size_t    readPosition = 0, readFilled = 0;
 };
 
 void openForReading(TextReader& reader, std::string_view fixedName, Place place);
@@ -65,5 +67,9 @@ void readBufferedRecords(RecordFile& file, int16_t* values, int count);
 bool atEnd(RecordFile& file, Place place);
 void close(RecordFile& file, Place place);
 
-// Hands every open record file's pending records to the system; used by the stops.
+// Hands every record file's pending records to the system, failures ignored.
 void handOverPendingRecords();
+
+// This program alone works on the drive for the rest of its life; another program holding
+// it is a stop with 5, before any file is opened.
+void takeDrive(Place place);

@@ -1,11 +1,14 @@
 // The one door to the operating system: files by fixed name, node memory, the terminal, the exit.
 #pragma once
 
+#include <atomic>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "place.h"
 
 // How a file is opened; each returns 0 or one of the fatal stop's codes.
 enum class FileAccess {
@@ -19,6 +22,7 @@ enum class FileAccess {
 inline constexpr int kNoKeyYet    = -1;  // the timeout passed with no byte
 inline constexpr int kEndOfInput  = -2;  // the keyboard has no more bytes (not a terminal)
 inline constexpr int kInterrupted = -3;  // the interrupt key was pressed while waiting
+inline constexpr int kResumed     = -4;  // stopped and continued: the terminal shows another screen
 
 // The code a failed host call stops with; every unnamed errno gets kOtherFailure.
 inline constexpr int kOtherFailure = 1;
@@ -40,6 +44,15 @@ struct Host {
   virtual void* allocate(size_t bytes) = 0;
   virtual void  release(void* block)   = 0;
 
+  // This program alone works on the drive from now until it ends: 0, or the access denied code
+  // 5 when another program holds it.
+  virtual int takeDrive() { return 0; }
+  // Ending signals wait while held bytes are handed over (true), and then arrive (false).
+  virtual void holdEndingSignals(bool /*hold*/) {}
+  // The end when even a stop finds no memory: held bytes, then the terminal given back with
+  // no help from the Console (its settings, its whole height, a fresh line).
+  [[noreturn]] virtual void exitAtOnce(int status);
+
   // Takes the keyboard (raw mode on a terminal) and the interrupt key; once, before any output.
   virtual void startConsole() = 0;
   // Screen bytes (VT100 with UTF-8 text); never fails, errors are dropped.
@@ -49,7 +62,7 @@ struct Host {
   virtual bool keyboardIsTerminal() const = 0;
   virtual bool interruptPending() const   = 0;
   virtual void discardPendingKeys()       = 0;
-  // Gives the terminal back as it was and ends the process.
+  // Hands every held byte over, gives the terminal back as it was and ends the process.
   [[noreturn]] virtual void exitProgram(int status) = 0;
 
   // The options' plain output, never the screen: standard output (false when not every byte
@@ -71,3 +84,24 @@ Host& host();
 void  setHost(Host& replacement);
 // The real host of the running process (files in the working directory, the terminal).
 Host& posixHost();
+
+// Bytes that a file keeps back from the system for speed (the bit file's batch of records).
+// The host knows where they are, so that every way the process ends, an ending signal
+// included, hands them over first.
+struct HeldBytes {
+  int                 handle = -1;
+  const uint8_t*      bytes  = nullptr;
+  std::atomic<size_t> count{0};  // raised only once its bytes are stored
+  Place               place{};   // the call that held the last of them: where a failure stops
+};
+
+// From its first held byte to its hand-over the host knows of held; false when it knows of
+// too many already.
+bool holdBytes(HeldBytes& held);
+// Hands held's bytes to the system now and forgets them, whatever the outcome: 0 or the
+// write's code. No ending signal arrives in between.
+int handOver(HeldBytes& held);
+// Hands over everything held: the first failure's code and its place, or 0.
+int handOverEverythingHeld(Place& failedAt);
+// The same from a signal handler, failures ignored: only calls that are safe there.
+void handOverHeldFromSignal();

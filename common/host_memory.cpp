@@ -144,6 +144,12 @@ void MemoryHost::release(void* block) {
   std::free(block);
 }
 
+int MemoryHost::takeDrive() {
+  if (driveHeldElsewhere) return 5;
+  driveTaken = true;
+  return 0;
+}
+
 void MemoryHost::writeScreen(const char* bytes, size_t count) {
   screen.append(bytes, count);
 }

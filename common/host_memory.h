@@ -41,15 +41,21 @@ struct MemoryHost final : Host {
   void raiseInterrupt() { interrupt = true; }
   void raiseInterruptAfter(long afterKeyReads) { interruptAfterReads = afterKeyReads; }
 
-  std::string screen;                  // every byte given to writeScreen
-  std::string output;                  // every byte given to writeOutput (standard output)
-  std::string errors;                  // every byte given to writeError (standard error)
-  bool        outputTerminal = false;  // what outputIsTerminal answers
-  bool        consoleStarted = false;
-  bool        keysDiscarded  = false;
-  long        keyReads       = 0;  // calls of readKeyByte
+  std::string screen;                    // every byte given to writeScreen
+  std::string output;                    // every byte given to writeOutput (standard output)
+  std::string errors;                    // every byte given to writeError (standard error)
+  bool        outputTerminal   = false;  // what outputIsTerminal answers
+  bool        keyboardTerminal = false;  // what keyboardIsTerminal answers
+  bool        consoleStarted   = false;
+  bool        keysDiscarded    = false;
+  long        keyReads         = 0;  // calls of readKeyByte
   int         openHandles() const;
   size_t      liveAllocations() const { return blocks.size(); }
+
+  // The drive's lock: taken by takeDrive, or (a fault) held by another program, which makes
+  // takeDrive refuse it with code 5.
+  bool driveTaken         = false;
+  bool driveHeldElsewhere = false;
 
   int   openFile(std::string_view fixedName, FileAccess access, int& handle) override;
   int   readFile(int handle, uint8_t* buffer, size_t want, size_t& got) override;
@@ -58,11 +64,12 @@ struct MemoryHost final : Host {
   int   closeFile(int handle) override;
   void* allocate(size_t bytes) override;
   void  release(void* block) override;
+  int   takeDrive() override;
 
   void              startConsole() override { consoleStarted = true; }
   void              writeScreen(const char* bytes, size_t count) override;
   int               readKeyByte(int timeoutMs) override;
-  bool              keyboardIsTerminal() const override { return false; }
+  bool              keyboardIsTerminal() const override { return keyboardTerminal; }
   bool              interruptPending() const override { return interrupt; }
   void              discardPendingKeys() override;
   [[noreturn]] void exitProgram(int status) override;

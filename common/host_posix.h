@@ -8,7 +8,7 @@
 #include "host.h"
 
 struct PosixHost final : Host {
-  // Files and memory (host_posix_files.cpp).
+  // Files, the drive's lock and memory (host_posix_files.cpp).
   int   openFile(std::string_view fixedName, FileAccess access, int& handle) override;
   int   readFile(int handle, uint8_t* buffer, size_t want, size_t& got) override;
   int   writeFile(int handle, const uint8_t* bytes, size_t count) override;
@@ -16,9 +16,12 @@ struct PosixHost final : Host {
   int   closeFile(int handle) override;
   void* allocate(size_t bytes) override;
   void  release(void* block) override;
+  int   takeDrive() override;
 
-  // The terminal, the interrupt key and the exit (host_posix_terminal.cpp).
+  // The terminal, the interrupt key, the signals and the exit (host_posix_terminal.cpp).
   void              startConsole() override;
+  void              holdEndingSignals(bool hold) override;
+  [[noreturn]] void exitAtOnce(int status) override;
   void              writeScreen(const char* bytes, size_t count) override;
   int               readKeyByte(int timeoutMs) override;
   bool              keyboardIsTerminal() const override;

@@ -1,7 +1,8 @@
-// Files of drive A: as files of the working directory, and node memory, on a POSIX host.
+// Files of drive A: as files of the working directory, its lock, and node memory, on POSIX.
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,6 +168,23 @@ int PosixHost::closeFile(int handle) {
   // After EINTR the descriptor is closed on Linux; anything else is a real failure.
   if (close(handle) != 0 && errno != EINTR) return codeForErrno(errno, FileAccess::createForWrite);
   return 0;
+}
+
+// The lock is on the working directory itself, taken before any file in it is opened: a
+// second program finds it held before it could empty the first one's listing or bit file.
+// It lasts as long as the process (the descriptor is never closed). A directory that cannot
+// be opened or locked (no read permission, a file system without locks) is not held.
+int PosixHost::takeDrive() {
+  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  int locked;
+  do {
+    locked = flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked == 0) return 0;
+  const bool held = errno == EWOULDBLOCK;
+  close(fd);
+  return held ? 5 : 0;  // held by another program: refused as a shared file would be
 }
 
 void* PosixHost::allocate(size_t bytes) {

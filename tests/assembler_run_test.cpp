@@ -223,6 +223,40 @@ TEST_F(RunTest, ABitFileThatCannotBeCreatedStopsFirst) {
   EXPECT_NE(memory.screen.find("Runtime error 005 at 0010:"), std::string::npos);
 }
 
+TEST_F(RunTest, ADriveHeldByAnotherProgramStopsBeforeAnyFileIsTouched) {
+  memory.putFile("macchin.dat", "the other run's");
+  memory.putFile("listing.txt", "the other run's");
+  memory.driveHeldElsewhere = true;
+  EXPECT_EQ(runAlone(), 5);
+  EXPECT_NE(memory.screen.find("Runtime error 005 at 0010:"), std::string::npos);
+  EXPECT_EQ(memory.fileBytes("macchin.dat"), "the other run's");
+  EXPECT_EQ(memory.fileBytes("listing.txt"), "the other run's");
+  EXPECT_EQ(memory.openHandles(), 0);
+}
+
+TEST_F(RunTest, AFullDiskForTheBitFileStopsAtTheFirstPagesWait) {
+  // Two pages of code: the batch could hold them all, but the first page's wait hands over.
+  std::string source;
+  for (int line = 0; line < 30; ++line) source += "         NOPimp                  \r\n";
+  memory.limitCapacity("macchin.dat", 100);
+  memory.keyboardTerminal = true;
+  EXPECT_EQ(assemble(source), 101);
+  EXPECT_NE(memory.screen.find("Runtime error 101 at 0016:"), std::string::npos);
+  EXPECT_EQ(memory.keyReads, 0);  // the person was never asked to go on
+  EXPECT_EQ(memory.fileBytes("macchin.dat").size(), 100u);
+}
+
+TEST_F(RunTest, AFullDiskUnderKeysFromAFileStopsAtTheLatestAtTheClose) {
+  // Keys that are there already ask nobody: the batch goes when it must, and nothing is lost.
+  std::string source;
+  for (int line = 0; line < 30; ++line) source += "         NOPimp                  \r\n";
+  memory.limitCapacity("macchin.dat", 100);
+  EXPECT_EQ(assemble(source), 101);
+  EXPECT_NE(memory.screen.find("Runtime error 101 at 0010:"), std::string::npos);
+  EXPECT_EQ(memory.screen.find("errore"), std::string::npos);  // no summary
+  EXPECT_EQ(memory.fileBytes("macchin.dat").size(), 100u);
+}
+
 TEST_F(RunTest, AFullDiskForTheListingKeepsTheRecordsWrittenBefore) {
   // The listing reaches the disk only when it is closed, after every record.
   memory.limitCapacity("listing.txt", 0);

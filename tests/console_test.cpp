@@ -412,6 +412,27 @@ TEST_F(ConsoleTest, InterruptActsAtTheNextWrite) {
 
 // Random operations, with a terminal checked against the model at every hand-over: after
 // flush, after the stops' line, and (for the cells) after the program leaves.
+TEST_F(ConsoleTest, ContinuedAfterAStopTheWaitRedrawsEveryCellAndTheCursor) {
+  Vt100Terminal terminal(kColumns, kRows);
+  for (int r = 1; r <= 23; ++r) {
+    goTo(console, 3 * r, r);
+    write(console, BoundedString("row " + std::to_string(r)));
+  }
+  goTo(console, 1, 24);
+  write(console, BoundedString("premi invio"));
+  flush(console);
+  feed(terminal);
+  // While the program was stopped the shell cleared the terminal and wrote its own lines.
+  terminal.feed("\x1b[r\x1b[H\x1b[2J$ fg\r\nassembla\r\n");
+  fake.scripted = {'a', kResumed, '\r'};
+  waitForLine(console);
+  // As the wait read its Enter: every cell again, and the cursor after the typed letter.
+  terminal.feed(std::string_view(fake.memory.screen).substr(fed, fake.screenAtRead.back() - fed));
+  goTo(console, 13, 24);  // where the cursor stood before Enter moved it
+  expectTerminalShowsModel(terminal, "at the read after the continue");
+  EXPECT_EQ(rowText(24), "premi invioa");
+}
+
 TEST_F(ConsoleTest, ATerminalFedTheOutputShowsTheModel) {
   const int sizes[][2] = {
       {kColumns, kRows},

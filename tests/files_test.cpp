@@ -413,12 +413,12 @@ TEST(CodeForErrno, NamedConditionsAndEverythingElse) {
       {ENOMEDIUM,    FileAccess::readExisting,    152          },
       {ENOSPC,       FileAccess::createForWrite,  101          },
       {EDQUOT,       FileAccess::createReadWrite, 101          },
+      {EFBIG,        FileAccess::createReadWrite, 101          },
       {EIO,          FileAccess::readExisting,    162          },
       {EINVAL,       FileAccess::readExisting,    kOtherFailure},
       {ELOOP,        FileAccess::readExisting,    kOtherFailure},
       {ENAMETOOLONG, FileAccess::createForWrite,  kOtherFailure},
       {EBADF,        FileAccess::readExisting,    kOtherFailure},
-      {EFBIG,        FileAccess::createReadWrite, kOtherFailure},
       {9999,         FileAccess::readExisting,    kOtherFailure},
   };
   for (const Case& c : cases) {

@@ -20,6 +20,7 @@ void runViewer(Console& console) {
   // Read only, never closed: the system releases it when the program ends.
   static RecordFile bitFile;
   clear(console);
+  takeDrive(HERE);  // no run of the assembler rewrites the file while it is shown
   openRecordFile(bitFile, kViewerFileName, HERE);
   // A row's values are taken from the read-ahead as many at a time as it holds, and
   // gathered into one text that is written whole: the Console shows them as one write a

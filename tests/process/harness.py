@@ -67,6 +67,33 @@ def run_program(binary, cwd, stdin_bytes=b"", timeout=60, user=None):
     return completed.returncode, completed.stdout
 
 
+def read_if_file(drive, name):
+    """A file's bytes, or None when there is no such regular file."""
+    path = os.path.join(drive, name)
+    if not os.path.isfile(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def sanitized(binary):
+    """True for a binary built with a sanitizer, which takes no address-space limit and keeps
+    the crash signals for its own reports."""
+    with open(binary, "rb") as f:
+        code = f.read()
+    return b"__asan_init" in code or b"__ubsan_handle" in code
+
+
+def complete_run_files(assembla, source, table):
+    """The listing and the bit file of a run of source on an ordinary disk and screen."""
+    with scratch_dir() as drive:
+        write_file(drive, "vessanto.txt", source)
+        write_file(drive, "dicotomi.txt", table)
+        status, _ = run_program(assembla, drive)
+        expect_equal(status, 0, "status of the reference run")
+        return read_if_file(drive, "listing.txt"), read_if_file(drive, "macchin.dat")
+
+
 def program_env():
     """The environment the programs run with: a UTF-8 locale, an xterm, nothing of the caller's."""
     return _clean_env()

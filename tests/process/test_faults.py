@@ -11,8 +11,9 @@ import struct
 import subprocess
 import sys
 
-from harness import (Skipped, Suite, expect, expect_equal, program, run_program, scratch_dir,
-                     source_root, spawn_shell_in_terminal, write_file)
+from harness import (Skipped, Suite, complete_run_files, expect, expect_equal, program,
+                     read_if_file as read, run_program, sanitized, scratch_dir, source_root,
+                     spawn_shell_in_terminal, write_file)
 
 ASSEMBLA = program("ASSEMBLA")
 VEDIBIT = program("VEDIBIT")
@@ -44,15 +45,6 @@ def prepared(drive, source_bytes, table=TABLE):
     write_file(drive, "dicotomi.txt", table)
 
 
-def read(drive, name):
-    """A file's bytes, or None when there is no such regular file."""
-    path = os.path.join(drive, name)
-    if not os.path.isfile(path):
-        return None
-    with open(path, "rb") as f:
-        return f.read()
-
-
 def expect_stop(out, code):
     at = out.find(b"Runtime error ")
     expect(at >= 0, f"a 'Runtime error' line; output ends {out[-200:]!r}")
@@ -63,19 +55,8 @@ def expect_stop(out, code):
 
 
 def reference_files(source_bytes):
-    """The listing and bit file of a run on an ordinary disk and screen."""
-    with scratch_dir() as drive:
-        prepared(drive, source_bytes)
-        status, _ = run_program(ASSEMBLA, drive)
-        expect_equal(status, 0, "status of the reference run")
-        return read(drive, "listing.txt"), read(drive, "macchin.dat")
+    return complete_run_files(ASSEMBLA, source_bytes, TABLE)
 
-
-def sanitized(binary):
-    """True for a binary built with a sanitizer, which takes no address-space limit."""
-    with open(binary, "rb") as f:
-        code = f.read()
-    return b"__asan_init" in code or b"__ubsan_handle" in code
 
 
 def run_limited(binary, cwd, address_space):

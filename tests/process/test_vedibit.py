@@ -75,7 +75,7 @@ def one_byte_shows_nothing_and_stops_with_100():
     expect_equal(status, 100, "exit status")
     expect(rows[0].startswith("Runtime error 100 at "), f"first row {rows[0]!r}")
     expect_rows(rows, [rows[0]])
-    expect(b"A" not in out, "no wait may take place")
+    expect(b"A" not in out[:out.index(b"Runtime error")], "no wait may take place")
 
 
 @suite.test
