@@ -13,12 +13,12 @@ constexpr CodeWords kCodeWords[] = {
     {3,   "the path does not exist"                      },
     {4,   "too many files are open"                      },
     {5,   "access is denied, or it is not a regular file"},
-    {100, "the file ends in half a record"               },
+    {100, "a record could not be read whole"             },
     {101, "the disk is full"                             },
     {150, "the disk is write-protected"                  },
     {152, "the drive is not ready"                       },
     {162, "the device failed (an input/output error)"    },
-    {203, "no memory is left for labels"                 },
+    {203, "no memory is left"                            },
 };
 
 }  // namespace

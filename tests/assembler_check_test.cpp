@@ -143,7 +143,7 @@ TEST(Check, MemoryExhaustedForLabelsEndsWith203) {
           {"dicotomi.txt", kSmallTable                                                       }
   });
   EXPECT_EQ(outcome.status, 203);
-  EXPECT_EQ(outcome.errors, "assembla --check: no memory is left for labels (status 203)\n");
+  EXPECT_EQ(outcome.errors, "assembla --check: no memory is left (status 203)\n");
 }
 
 TEST(Check, TouchesNoFileAndNoScreenAndSumsUpTheCode) {
