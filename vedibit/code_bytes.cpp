@@ -44,6 +44,10 @@ int writeCodeBytes() {
                   "standard output is a terminal, where raw bytes would garble the screen; "
                   "send it to a file or a pipe (vedibit --bytes > code.bin)");
   }
+  // A run of the assembler may be rewriting the file: it is read only while no program is.
+  if (host().takeDrive() != 0) {
+    return refuse(5, "another assembla or vedibit works in this directory; nothing written");
+  }
   const std::string name = host().diskName(kViewerFileName);
   std::string       bytes;
   if (const int code = readWhole(bytes)) {

@@ -376,6 +376,18 @@ def a_second_program_in_the_same_directory_stops_with_5_and_changes_nothing():
             prepared(drive, source)
             expect_equal(run_program(ASSEMBLA, drive)[0], 0, f"{what}: a run on its own")
 
+    # vedibit --bytes reads no bit file that a run is still writing.
+    with scratch_dir() as drive:
+        prepared(drive, source)
+        with Pane(drive, shlex.quote(ASSEMBLA)) as pane:
+            pane.wait_until(at_prompt, "--bytes: the first prompt")
+            done = subprocess.run([VEDIBIT, "--bytes"], cwd=drive, stdin=subprocess.DEVNULL,
+                                  capture_output=True, timeout=20)
+            expect_equal((done.returncode, done.stdout), (5, b""), "--bytes beside a run")
+            expect(b"another assembla or vedibit" in done.stderr, f"--bytes: {done.stderr!r}")
+            expect_equal(enter_until_end(pane), 0, "--bytes: the run's status")
+            expect(read(drive, "macchin.dat") == bits, "--bytes: the run's whole bit file")
+
 
 # ---- A screen nobody reads -------------------------------------------------------------------
 
