@@ -126,7 +126,7 @@ char* appendCup(char* to, int column, int row) {
 void moveTerminalCursor(Console& console, int column, int row) {
   if (console.terminalColumn == column && console.terminalRow == row) return;
   char text[kCupBytes];
-  console.output.append(text, appendCup(text, column, row));
+  console.output.append(text, static_cast<size_t>(appendCup(text, column, row) - text));
   console.terminalColumn = column;
   console.terminalRow    = row;
 }
@@ -240,7 +240,9 @@ void bringCellsUpToDate(Console& console) {
     if (column > kColumns) column = row = 0;
     console.terminalColumn = column;
     console.terminalRow    = row;
-    console.output.append(bytes, out);
+    // As a pointer and a count: the pair of pointers took the string's general replace, 73
+    // instructions a row (pfit: 2.4 M of 67 M).
+    console.output.append(bytes, static_cast<size_t>(out - bytes));
   }
   console.changedRows = 0;
 }
