@@ -168,10 +168,10 @@ constexpr uint64_t notPlainAscii(uint64_t eight) {
 // Eight plain cells at a time, and the plain cells before a glyph as one word: the screen is
 // mostly letters and digits, and the renderer's glyph loop was most of its time (pfit: 22.5 M
 // of 101 M instructions in the renderer).
-char* appendGlyphs(char* out, const uint8_t* cells, int count) {
-  int c = 0;
-  while (c + 8 <= count) {
-    const uint64_t eight = eightCells(cells + c);
+char* appendGlyphs(char* out, const uint8_t* row, int start, int end) {
+  int c = start;
+  while (c + 8 <= end) {
+    const uint64_t eight = eightCells(row + c);
     const uint64_t marks = notPlainAscii(eight);
     std::memcpy(out, &eight, 8);
     if (marks == 0) {
@@ -180,14 +180,25 @@ char* appendGlyphs(char* out, const uint8_t* cells, int count) {
       continue;
     }
     const int    plain = __builtin_ctzll(marks) / 8;  // the cells before the first glyph
-    const Glyph& glyph = kGlyphTable.glyphs[cells[c + plain]];
+    const Glyph& glyph = kGlyphTable.glyphs[row[c + plain]];
     out += plain;
     std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
     out += glyph.length;
     c += plain + 1;
   }
-  for (; c < count; ++c) {
-    const Glyph& glyph = kGlyphTable.glyphs[cells[c]];
+  // The last few cells as the top of the word that ends with them, when they are all plain:
+  // a span's tail went a glyph at a time (pfit: 2.2 M of 66 M instructions).
+  if (c < end && end >= 8) {
+    const int      drop = 8 * (8 - (end - c));
+    const uint64_t last = eightCells(row + end - 8);
+    if (notPlainAscii(last) >> drop == 0) {
+      const uint64_t tail = last >> drop;
+      std::memcpy(out, &tail, 8);
+      return out + (end - c);
+    }
+  }
+  for (; c < end; ++c) {
+    const Glyph& glyph = kGlyphTable.glyphs[row[c]];
     std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
     out += glyph.length;
   }
@@ -213,7 +224,8 @@ void bringCellsUpToDate(Console& console) {
       any |= differ[w];
     }
     if (any == 0) continue;
-    char  bytes[kColumns * 4 + kColumns / 2 * kCupBytes];  // every glyph and a CUP per span
+    // Every glyph, a CUP per span, and the word a span's tail is copied as.
+    char  bytes[kColumns * 4 + kColumns / 2 * kCupBytes + 8];
     char* out    = bytes;
     int   column = console.terminalColumn, row = console.terminalRow;
     for (int w = 0; w < kWords;) {
@@ -230,7 +242,7 @@ void bringCellsUpToDate(Console& console) {
       }
       const int end = 8 * last + 8 - __builtin_clzll(differ[last]) / 8;  // after its last change
       if (column != start + 1 || row != r + 1) out = appendCup(out, start + 1, r + 1);
-      out    = appendGlyphs(out, cells + start, end - start);
+      out    = appendGlyphs(out, cells, start, end);
       column = end + 1;
       row    = r + 1;
       w      = last + 1;
