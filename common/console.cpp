@@ -50,9 +50,13 @@ constexpr bool isMoveByte(uint8_t byte) {
 
 constexpr uint64_t kEachByte = 0x0101010101010101u;
 
-// True when one of eight bytes is below 14, where the moving bytes are; text rarely has one.
+// Not 0 when one of eight bytes is below 14, where the moving bytes are; text rarely has one.
+constexpr uint64_t belowFourteen(uint64_t eight) {
+  return (eight - kEachByte * 14) & ~eight & (kEachByte * 0x80);
+}
+
 constexpr bool mayHoldMoveByte(uint64_t eight) {
-  return ((eight - kEachByte * 14) & ~eight & (kEachByte * 0x80)) != 0;
+  return belowFourteen(eight) != 0;
 }
 
 uint64_t wordAt(const uint8_t* bytes) {
@@ -318,9 +322,10 @@ inline void putText(Console& console, const BoundedString& text) {
   // byte that moves the cursor. Copied word by word, the last word overlapping the one before.
   const int n = text.len;
   if (n >= 8 && n <= kColumns - console.column) {
-    bool plain = true;
-    for (int w = 0; w + 8 <= n && plain; w += 8) plain = !mayHoldMoveByte(wordAt(text.bytes + w));
-    if (plain && !mayHoldMoveByte(wordAt(text.bytes + n - 8))) {
+    // The words' tests joined into one, and one branch (pfit: 1 M of 65 M instructions).
+    uint64_t low = belowFourteen(wordAt(text.bytes + n - 8));
+    for (int w = 0; w + 8 <= n; w += 8) low |= belowFourteen(wordAt(text.bytes + w));
+    if (low == 0) {
       markRow(console);
       uint8_t* cell = &console.cells[console.row - 1][console.column - 1];
       for (int w = 0; w + 8 < n; w += 8) std::memcpy(cell + w, text.bytes + w, 8);
