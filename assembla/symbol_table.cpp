@@ -95,9 +95,21 @@ static void placeIndexed(ChainIndex& index, const IndexSlot& entry) {
   ++index.count;
 }
 
+// Keeps a block the index grew out of for the node blocks to come, when one fits in it.
+static void retireIndex(SymbolTable& table, IndexSlot* slots, size_t bytes) {
+  if (bytes < sizeof(RetiredIndex) + sizeof(NodeBlock)) {
+    host().release(slots);
+    return;
+  }
+  table.retired    = new (slots) RetiredIndex{table.retired};
+  table.spare      = reinterpret_cast<uint8_t*>(table.retired + 1);
+  table.spareBytes = bytes - sizeof(RetiredIndex);
+}
+
 // free is where the probe for the node's name ended, or nullptr: the index is grown first
 // when it is too full, and the name placed afresh.
-static void addIndexed(ChainIndex& index, const SymbolNode& node, IndexSlot* free) {
+static void addIndexed(SymbolTable& table, const SymbolNode& node, IndexSlot* free) {
+  ChainIndex&     index = table.chainIndex;
   const IndexSlot entry{keyOf(node.name.bytes, node.name.len), node.value, node.name.len};
   if (2 * (index.count + 1) > index.capacity) {  // keep at least half the slots free
     const uint32_t capacity = index.capacity == 0 ? 256 : 2 * index.capacity;
@@ -108,7 +120,7 @@ static void addIndexed(ChainIndex& index, const SymbolNode& node, IndexSlot* fre
     for (uint32_t i = 0; i < index.capacity; ++i) {
       if (index.slots[i].len != 0) placeIndexed(grown, index.slots[i]);
     }
-    host().release(index.slots);
+    if (index.slots != nullptr) retireIndex(table, index.slots, sizeof(IndexSlot) * index.capacity);
     index = grown;
     free  = nullptr;
   }
@@ -124,12 +136,18 @@ static void addIndexed(ChainIndex& index, const SymbolNode& node, IndexSlot* fre
 
 static SymbolNode* newNode(SymbolTable& table) {
   if (table.nodesTaken == kNodesPerBlock) {
-    void* block = host().allocate(sizeof(NodeBlock));
+    const bool own   = table.spareBytes < sizeof(NodeBlock);
+    void*      block = own ? host().allocate(sizeof(NodeBlock)) : table.spare;
     if (block == nullptr) fatalIoStop(203, HERE);
-    NodeBlock* fresh  = new (block) NodeBlock;
-    fresh->previous   = table.newestBlock;
-    table.newestBlock = fresh;
-    table.nodesTaken  = 0;
+    if (!own) {
+      table.spare += sizeof(NodeBlock);
+      table.spareBytes -= sizeof(NodeBlock);
+    }
+    NodeBlock* fresh     = new (block) NodeBlock;
+    fresh->ownAllocation = own;
+    fresh->previous      = table.newestBlock;
+    table.newestBlock    = fresh;
+    table.nodesTaken     = 0;
   }
   return &table.newestBlock->nodes[table.nodesTaken++];
 }
@@ -137,9 +155,17 @@ static SymbolNode* newNode(SymbolTable& table) {
 void releaseSymbolTable(SymbolTable& table) {
   while (NodeBlock* block = table.newestBlock) {
     table.newestBlock = block->previous;
+    const bool own    = block->ownAllocation;
     block->~NodeBlock();
+    if (own) host().release(block);
+  }
+  while (RetiredIndex* block = table.retired) {
+    table.retired = block->previous;
+    block->~RetiredIndex();
     host().release(block);
   }
+  table.spare      = nullptr;
+  table.spareBytes = 0;
   table.nodesTaken = kNodesPerBlock;
   for (int h = 0; h < kBuckets; ++h) {
     table.buckets[h].next = nullptr;
@@ -208,7 +234,7 @@ void defineLabel(Run& run, const BoundedString& labelText, const BoundedString& 
     last->next = node;
   }
   last = node;
-  addIndexed(run.symbolTable.chainIndex, *node, probed);
+  addIndexed(run.symbolTable, *node, probed);
 }
 
 void prefetchName(const Run& run, const uint8_t* eightBytes) {
