@@ -58,7 +58,12 @@ int16_t hashLabel(const BoundedString& name) {
 
 static uint64_t keyOf(const uint8_t* bytes, int len) {
   uint64_t key = 0;
-  std::memcpy(&key, bytes, static_cast<size_t>(len));
+  // A name from its field of eight columns has all eight: one load, not a copy of any length.
+  if (len == 8) {
+    std::memcpy(&key, bytes, 8);
+  } else {
+    std::memcpy(&key, bytes, static_cast<size_t>(len));
+  }
   return key;
 }
 
