@@ -36,19 +36,23 @@ static bool isEmptyBucket(const SymbolEntry& bucket) {
   return bucket.name.len == 1 && bucket.name.bytes[0] == ' ';
 }
 
-// The code of position i (1 to 8); positions past the name's length read as blanks.
-static int codeAt(const BoundedString& name, int position) {
-  return position <= name.len ? name.bytes[position - 1] : ' ';
-}
-
 int16_t hashLabel(const BoundedString& name) {
+  // The codes of positions 1 to 8; positions past the name's length read as blanks. Taken
+  // whole first, as a field of eight columns has all eight (pfit: 0.3 M of 62.5 M instructions
+  // went to testing each position against the length).
+  uint8_t code[8];
+  if (name.len >= 8) {
+    std::memcpy(code, name.bytes, 8);
+  } else {
+    std::memcpy(code, kEightBlankBytes, 8);
+    std::memcpy(code, name.bytes, name.len);
+  }
   // The low five weights wrap at 16 bits and are read as signed before the high three join.
   uint16_t low = 0;
-  for (int i = 1, weight = 1; i <= 5; ++i, weight *= 10) {
-    low = static_cast<uint16_t>(low + static_cast<uint16_t>(weight * codeAt(name, i)));
+  for (int i = 0, weight = 1; i < 5; ++i, weight *= 10) {
+    low = static_cast<uint16_t>(low + static_cast<uint16_t>(weight * code[i]));
   }
-  const int64_t high =
-      100000LL * codeAt(name, 6) + 1000000LL * codeAt(name, 7) + 10000000LL * codeAt(name, 8);
+  const int64_t high = 100000LL * code[5] + 1000000LL * code[6] + 10000000LL * code[7];
   const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(high + static_cast<int16_t>(low)));
   const int32_t remainder = sum % kBuckets;
   return static_cast<int16_t>(remainder < 0 ? (remainder + kBuckets) % kBuckets : remainder);
