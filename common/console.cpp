@@ -221,13 +221,14 @@ void bringCellsUpToDate(Console& console) {
     const int      r     = __builtin_ctz(rows);
     const uint8_t* cells = console.cells[r];
     uint8_t*       shown = console.shown[r];
-    uint64_t       differ[kWords];
+    uint64_t       differ[kWords + 1];  // and one word without a change after the row
     uint64_t       any = 0;
     for (int w = 0; w < kWords; ++w) {
       differ[w] = eightCells(cells + 8 * w) ^ eightCells(shown + 8 * w);
       any |= differ[w];
     }
     if (any == 0) continue;
+    differ[kWords] = 0;
     // Every glyph, a CUP per span, and the word a span's tail is copied as.
     char  bytes[kColumns * 4 + kColumns / 2 * kCupBytes + 8];
     char* out    = bytes;
@@ -239,9 +240,11 @@ void bringCellsUpToDate(Console& console) {
       }
       const int start = 8 * w + __builtin_ctzll(differ[w]) / 8;
       int       last  = w;
-      while (last + 1 < kWords && differ[last + 1] != 0 &&
-             __builtin_clzll(differ[last]) / 8 + __builtin_ctzll(differ[last + 1]) / 8 <=
-                 kShortGap) {
+      // A word without a change reads as 7 equal cells at its start, and the word after the
+      // row as one without a change: one test a word (pfit: 0.9 M of 62 M instructions).
+      while (__builtin_clzll(differ[last]) / 8 +
+                 __builtin_ctzll(differ[last + 1] | 1ULL << 63) / 8 <=
+             kShortGap) {
         ++last;
       }
       const int end = 8 * last + 8 - __builtin_clzll(differ[last]) / 8;  // after its last change
