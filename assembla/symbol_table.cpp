@@ -207,8 +207,11 @@ static bool definesNothing(const BoundedString& label) {
 
 void defineLabel(Run& run, const BoundedString& labelText, const BoundedString& operand,
                  const BoundedString& opcodeColumn, int16_t location) {
-  BoundedString label(8);  // the label as its field of eight columns holds it
-  assign(label, labelText);
+  // The label as its field of eight columns holds it; pass 1's field is that already, and a
+  // copy of it for every line was 0.9 M of 61 M instructions on pfit.
+  BoundedString cut(8);
+  if (labelText.len > 8) assign(cut, labelText);
+  const BoundedString& label = labelText.len > 8 ? cut : labelText;
   if (definesNothing(label)) return;
   const int16_t h      = hashLabel(label);
   SymbolEntry&  bucket = run.symbolTable.buckets[h];
