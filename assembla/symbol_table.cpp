@@ -249,10 +249,25 @@ void defineLabel(Run& run, const BoundedString& labelText, const BoundedString& 
   addIndexed(run.symbolTable, *node, probed);
 }
 
-void prefetchName(const Run& run, const uint8_t* eightBytes) {
+// An index of more slots than this lies mostly outside the caches.
+static constexpr uint32_t kCachedSlots = 1u << 16;
+
+void prefetchName(const Run& run, const uint8_t* ahead, size_t count, int column) {
   const ChainIndex& index = run.symbolTable.chainIndex;
   if (index.capacity == 0) return;
-  const uint32_t slot = slotHash(keyOf(eightBytes, 8), 8) & (index.capacity - 1);
+  const uint8_t* const end  = ahead + count;
+  const uint8_t*       line = ahead;
+  // From memory, the next line's slot comes too late: the line after it is fetched instead,
+  // the next one's having been fetched a line before (a million labels: 198 ms of user time
+  // to 182). Its search for the CR costs more than it gains while the index fits in the caches.
+  if (index.capacity > kCachedSlots) {
+    const void* cr = std::memchr(ahead, '\r', count);
+    if (cr == nullptr) return;
+    line = static_cast<const uint8_t*>(cr) + 1;
+    if (line < end && *line == '\n') ++line;
+  }
+  if (end - line < column + 8) return;
+  const uint32_t slot = slotHash(keyOf(line + column, 8), 8) & (index.capacity - 1);
   __builtin_prefetch(&index.slots[slot]);
 }
 

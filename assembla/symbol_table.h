@@ -76,8 +76,10 @@ int16_t hashLabel(const BoundedString& name);
 void    defineLabel(Run& run, const BoundedString& label, const BoundedString& operand,
                     const BoundedString& opcodeColumn, int16_t location);
 // Starts fetching the index slot where a later lookup or definition will look for the eight
-// name bytes, so that in a large table the wait for memory overlaps the work before it.
-void prefetchName(const Run& run, const uint8_t* eightBytes);
+// name bytes from column (counted from 0) of a line to come, so that in a large table the wait
+// for memory overlaps the work before it. ahead holds count bytes read ahead, from the next
+// line on.
+void prefetchName(const Run& run, const uint8_t* ahead, size_t count, int column);
 // 0 for a name that is in no bucket (unknownOperand is set).
 int16_t lookupOperand(Run& run, const BoundedString& name);
 // Gives the chain nodes back; the end of a run.
