@@ -12,8 +12,22 @@ static constexpr uint16_t kUnit = 0x0012;
 
 static constexpr uint8_t kEightBlankBytes[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
+static uint64_t keyOf(const uint8_t* bytes, int len) {
+  uint64_t key = 0;
+  // A name from its field of eight columns has all eight: one load, not a copy of any length.
+  if (len == 8) {
+    std::memcpy(&key, bytes, 8);
+  } else {
+    std::memcpy(&key, bytes, static_cast<size_t>(len));
+  }
+  return key;
+}
+
 static bool sameName(const SymbolName& held, const BoundedString& name) {
   if (held.len != name.len) return false;
+  // Compared as one word each, as a bucket's head is at every lookup (a million lines without
+  // labels: 1.5% of the instructions).
+  if (held.len == 8) return keyOf(held.bytes, 8) == keyOf(name.bytes, 8);
   for (int i = 0; i < held.len; ++i) {
     if (held.bytes[i] != name.bytes[i]) return false;
   }
@@ -59,17 +73,6 @@ int16_t hashLabel(const BoundedString& name) {
 }
 
 // ---- The index of chain nodes by name -----------------------------------------------------
-
-static uint64_t keyOf(const uint8_t* bytes, int len) {
-  uint64_t key = 0;
-  // A name from its field of eight columns has all eight: one load, not a copy of any length.
-  if (len == 8) {
-    std::memcpy(&key, bytes, 8);
-  } else {
-    std::memcpy(&key, bytes, static_cast<size_t>(len));
-  }
-  return key;
-}
 
 static uint32_t slotHash(uint64_t key, int len) {
   key ^= static_cast<uint64_t>(len) << 60;
