@@ -64,7 +64,13 @@ void searchOpcode(Run& run, const BoundedString& opcodeField) {
   RememberedSearch* remembered = nullptr;
   if (opcodeField.len >= 1 && opcodeField.len <= 8) {
     uint64_t key = 0;
-    std::memcpy(&key, opcodeField.bytes, opcodeField.len);
+    // A padded line's field has all eight columns: one load, not a copy of any length (pfit:
+    // 1.0 M of 63.5 M instructions, with the same load for the label index's keys).
+    if (opcodeField.len == 8) {
+      std::memcpy(&key, opcodeField.bytes, 8);
+    } else {
+      std::memcpy(&key, opcodeField.bytes, opcodeField.len);
+    }
     remembered = &table.remembered[((key ^ opcodeField.len) * 0x9E3779B97F4A7C15ULL) >> 54];
     if (remembered->slot >= 0 && remembered->key == key && remembered->len == opcodeField.len) {
       slot = remembered->slot;

@@ -71,7 +71,7 @@ void runPass1(Run& run) {
     readLine(reader, sourceLine, HERE);
     size_t         ahead = 0;
     const uint8_t* next  = peekBuffered(reader, ahead);
-    if (ahead >= 8) prefetchName(run, next);  // the next line's label, columns 1-8
+    prefetchName(run, next, ahead, 0);  // a later line's label, columns 1-8
     locationCounter =
         static_cast<uint16_t>(locationCounter + enterSourceLine(run, sourceLine, locationCounter));
   }

@@ -81,7 +81,7 @@ void runPass2(Run& run) {
     readLine(source, sourceLine, HERE);
     size_t         ahead = 0;
     const uint8_t* next  = peekBuffered(source, ahead);
-    if (ahead >= 25) prefetchName(run, next + 17);  // the next line's operand, columns 18-25
+    prefetchName(run, next, ahead, 17);  // a later line's operand, columns 18-25
     padSourceLine(sourceLine);
     if (currentRow(console) == kLowerBorderRow) {  // the page holds 18 lines already
       goTo(console, 1, kPromptRow);

@@ -12,8 +12,22 @@ static constexpr uint16_t kUnit = 0x0012;
 
 static constexpr uint8_t kEightBlankBytes[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
+static uint64_t keyOf(const uint8_t* bytes, int len) {
+  uint64_t key = 0;
+  // A name from its field of eight columns has all eight: one load, not a copy of any length.
+  if (len == 8) {
+    std::memcpy(&key, bytes, 8);
+  } else {
+    std::memcpy(&key, bytes, static_cast<size_t>(len));
+  }
+  return key;
+}
+
 static bool sameName(const SymbolName& held, const BoundedString& name) {
   if (held.len != name.len) return false;
+  // Compared as one word each, as a bucket's head is at every lookup (a million lines without
+  // labels: 1.5% of the instructions).
+  if (held.len == 8) return keyOf(held.bytes, 8) == keyOf(name.bytes, 8);
   for (int i = 0; i < held.len; ++i) {
     if (held.bytes[i] != name.bytes[i]) return false;
   }
@@ -36,31 +50,29 @@ static bool isEmptyBucket(const SymbolEntry& bucket) {
   return bucket.name.len == 1 && bucket.name.bytes[0] == ' ';
 }
 
-// The code of position i (1 to 8); positions past the name's length read as blanks.
-static int codeAt(const BoundedString& name, int position) {
-  return position <= name.len ? name.bytes[position - 1] : ' ';
-}
-
 int16_t hashLabel(const BoundedString& name) {
+  // The codes of positions 1 to 8; positions past the name's length read as blanks. Taken
+  // whole first, as a field of eight columns has all eight (pfit: 0.3 M of 62.5 M instructions
+  // went to testing each position against the length).
+  uint8_t code[8];
+  if (name.len >= 8) {
+    std::memcpy(code, name.bytes, 8);
+  } else {
+    std::memcpy(code, kEightBlankBytes, 8);
+    std::memcpy(code, name.bytes, name.len);
+  }
   // The low five weights wrap at 16 bits and are read as signed before the high three join.
   uint16_t low = 0;
-  for (int i = 1, weight = 1; i <= 5; ++i, weight *= 10) {
-    low = static_cast<uint16_t>(low + static_cast<uint16_t>(weight * codeAt(name, i)));
+  for (int i = 0, weight = 1; i < 5; ++i, weight *= 10) {
+    low = static_cast<uint16_t>(low + static_cast<uint16_t>(weight * code[i]));
   }
-  const int64_t high =
-      100000LL * codeAt(name, 6) + 1000000LL * codeAt(name, 7) + 10000000LL * codeAt(name, 8);
+  const int64_t high = 100000LL * code[5] + 1000000LL * code[6] + 10000000LL * code[7];
   const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(high + static_cast<int16_t>(low)));
   const int32_t remainder = sum % kBuckets;
   return static_cast<int16_t>(remainder < 0 ? (remainder + kBuckets) % kBuckets : remainder);
 }
 
 // ---- The index of chain nodes by name -----------------------------------------------------
-
-static uint64_t keyOf(const uint8_t* bytes, int len) {
-  uint64_t key = 0;
-  std::memcpy(&key, bytes, static_cast<size_t>(len));
-  return key;
-}
 
 static uint32_t slotHash(uint64_t key, int len) {
   key ^= static_cast<uint64_t>(len) << 60;
@@ -95,9 +107,21 @@ static void placeIndexed(ChainIndex& index, const IndexSlot& entry) {
   ++index.count;
 }
 
+// Keeps a block the index grew out of for the node blocks to come, when one fits in it.
+static void retireIndex(SymbolTable& table, IndexSlot* slots, size_t bytes) {
+  if (bytes < sizeof(RetiredIndex) + sizeof(NodeBlock)) {
+    host().release(slots);
+    return;
+  }
+  table.retired    = new (slots) RetiredIndex{table.retired};
+  table.spare      = reinterpret_cast<uint8_t*>(table.retired + 1);
+  table.spareBytes = bytes - sizeof(RetiredIndex);
+}
+
 // free is where the probe for the node's name ended, or nullptr: the index is grown first
 // when it is too full, and the name placed afresh.
-static void addIndexed(ChainIndex& index, const SymbolNode& node, IndexSlot* free) {
+static void addIndexed(SymbolTable& table, const SymbolNode& node, IndexSlot* free) {
+  ChainIndex&     index = table.chainIndex;
   const IndexSlot entry{keyOf(node.name.bytes, node.name.len), node.value, node.name.len};
   if (2 * (index.count + 1) > index.capacity) {  // keep at least half the slots free
     const uint32_t capacity = index.capacity == 0 ? 256 : 2 * index.capacity;
@@ -108,7 +132,7 @@ static void addIndexed(ChainIndex& index, const SymbolNode& node, IndexSlot* fre
     for (uint32_t i = 0; i < index.capacity; ++i) {
       if (index.slots[i].len != 0) placeIndexed(grown, index.slots[i]);
     }
-    host().release(index.slots);
+    if (index.slots != nullptr) retireIndex(table, index.slots, sizeof(IndexSlot) * index.capacity);
     index = grown;
     free  = nullptr;
   }
@@ -124,12 +148,18 @@ static void addIndexed(ChainIndex& index, const SymbolNode& node, IndexSlot* fre
 
 static SymbolNode* newNode(SymbolTable& table) {
   if (table.nodesTaken == kNodesPerBlock) {
-    void* block = host().allocate(sizeof(NodeBlock));
+    const bool own   = table.spareBytes < sizeof(NodeBlock);
+    void*      block = own ? host().allocate(sizeof(NodeBlock)) : table.spare;
     if (block == nullptr) fatalIoStop(203, HERE);
-    NodeBlock* fresh  = new (block) NodeBlock;
-    fresh->previous   = table.newestBlock;
-    table.newestBlock = fresh;
-    table.nodesTaken  = 0;
+    if (!own) {
+      table.spare += sizeof(NodeBlock);
+      table.spareBytes -= sizeof(NodeBlock);
+    }
+    NodeBlock* fresh     = new (block) NodeBlock;
+    fresh->ownAllocation = own;
+    fresh->previous      = table.newestBlock;
+    table.newestBlock    = fresh;
+    table.nodesTaken     = 0;
   }
   return &table.newestBlock->nodes[table.nodesTaken++];
 }
@@ -137,9 +167,17 @@ static SymbolNode* newNode(SymbolTable& table) {
 void releaseSymbolTable(SymbolTable& table) {
   while (NodeBlock* block = table.newestBlock) {
     table.newestBlock = block->previous;
+    const bool own    = block->ownAllocation;
     block->~NodeBlock();
+    if (own) host().release(block);
+  }
+  while (RetiredIndex* block = table.retired) {
+    table.retired = block->previous;
+    block->~RetiredIndex();
     host().release(block);
   }
+  table.spare      = nullptr;
+  table.spareBytes = 0;
   table.nodesTaken = kNodesPerBlock;
   for (int h = 0; h < kBuckets; ++h) {
     table.buckets[h].next = nullptr;
@@ -172,8 +210,11 @@ static bool definesNothing(const BoundedString& label) {
 
 void defineLabel(Run& run, const BoundedString& labelText, const BoundedString& operand,
                  const BoundedString& opcodeColumn, int16_t location) {
-  BoundedString label(8);  // the label as its field of eight columns holds it
-  assign(label, labelText);
+  // The label as its field of eight columns holds it; pass 1's field is that already, and a
+  // copy of it for every line was 0.9 M of 61 M instructions on pfit.
+  BoundedString cut(8);
+  if (labelText.len > 8) assign(cut, labelText);
+  const BoundedString& label = labelText.len > 8 ? cut : labelText;
   if (definesNothing(label)) return;
   const int16_t h      = hashLabel(label);
   SymbolEntry&  bucket = run.symbolTable.buckets[h];
@@ -208,13 +249,28 @@ void defineLabel(Run& run, const BoundedString& labelText, const BoundedString& 
     last->next = node;
   }
   last = node;
-  addIndexed(run.symbolTable.chainIndex, *node, probed);
+  addIndexed(run.symbolTable, *node, probed);
 }
 
-void prefetchName(const Run& run, const uint8_t* eightBytes) {
+// An index of more slots than this lies mostly outside the caches.
+static constexpr uint32_t kCachedSlots = 1u << 16;
+
+void prefetchName(const Run& run, const uint8_t* ahead, size_t count, int column) {
   const ChainIndex& index = run.symbolTable.chainIndex;
   if (index.capacity == 0) return;
-  const uint32_t slot = slotHash(keyOf(eightBytes, 8), 8) & (index.capacity - 1);
+  const uint8_t* const end  = ahead + count;
+  const uint8_t*       line = ahead;
+  // From memory, the next line's slot comes too late: the line after it is fetched instead,
+  // the next one's having been fetched a line before (a million labels: 198 ms of user time
+  // to 182). Its search for the CR costs more than it gains while the index fits in the caches.
+  if (index.capacity > kCachedSlots) {
+    const void* cr = std::memchr(ahead, '\r', count);
+    if (cr == nullptr) return;
+    line = static_cast<const uint8_t*>(cr) + 1;
+    if (line < end && *line == '\n') ++line;
+  }
+  if (end - line < column + 8) return;
+  const uint32_t slot = slotHash(keyOf(line + column, 8), 8) & (index.capacity - 1);
   __builtin_prefetch(&index.slots[slot]);
 }
 

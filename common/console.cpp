@@ -50,9 +50,13 @@ constexpr bool isMoveByte(uint8_t byte) {
 
 constexpr uint64_t kEachByte = 0x0101010101010101u;
 
-// True when one of eight bytes is below 14, where the moving bytes are; text rarely has one.
+// Not 0 when one of eight bytes is below 14, where the moving bytes are; text rarely has one.
+constexpr uint64_t belowFourteen(uint64_t eight) {
+  return (eight - kEachByte * 14) & ~eight & (kEachByte * 0x80);
+}
+
 constexpr bool mayHoldMoveByte(uint64_t eight) {
-  return ((eight - kEachByte * 14) & ~eight & (kEachByte * 0x80)) != 0;
+  return belowFourteen(eight) != 0;
 }
 
 uint64_t wordAt(const uint8_t* bytes) {
@@ -126,7 +130,7 @@ char* appendCup(char* to, int column, int row) {
 void moveTerminalCursor(Console& console, int column, int row) {
   if (console.terminalColumn == column && console.terminalRow == row) return;
   char text[kCupBytes];
-  console.output.append(text, appendCup(text, column, row));
+  console.output.append(text, static_cast<size_t>(appendCup(text, column, row) - text));
   console.terminalColumn = column;
   console.terminalRow    = row;
 }
@@ -168,10 +172,10 @@ constexpr uint64_t notPlainAscii(uint64_t eight) {
 // Eight plain cells at a time, and the plain cells before a glyph as one word: the screen is
 // mostly letters and digits, and the renderer's glyph loop was most of its time (pfit: 22.5 M
 // of 101 M instructions in the renderer).
-char* appendGlyphs(char* out, const uint8_t* cells, int count) {
-  int c = 0;
-  while (c + 8 <= count) {
-    const uint64_t eight = eightCells(cells + c);
+char* appendGlyphs(char* out, const uint8_t* row, int start, int end) {
+  int c = start;
+  while (c + 8 <= end) {
+    const uint64_t eight = eightCells(row + c);
     const uint64_t marks = notPlainAscii(eight);
     std::memcpy(out, &eight, 8);
     if (marks == 0) {
@@ -180,14 +184,25 @@ char* appendGlyphs(char* out, const uint8_t* cells, int count) {
       continue;
     }
     const int    plain = __builtin_ctzll(marks) / 8;  // the cells before the first glyph
-    const Glyph& glyph = kGlyphTable.glyphs[cells[c + plain]];
+    const Glyph& glyph = kGlyphTable.glyphs[row[c + plain]];
     out += plain;
     std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
     out += glyph.length;
     c += plain + 1;
   }
-  for (; c < count; ++c) {
-    const Glyph& glyph = kGlyphTable.glyphs[cells[c]];
+  // The last few cells as the top of the word that ends with them, when they are all plain:
+  // a span's tail went a glyph at a time (pfit: 2.2 M of 66 M instructions).
+  if (c < end && end >= 8) {
+    const int      drop = 8 * (8 - (end - c));
+    const uint64_t last = eightCells(row + end - 8);
+    if (notPlainAscii(last) >> drop == 0) {
+      const uint64_t tail = last >> drop;
+      std::memcpy(out, &tail, 8);
+      return out + (end - c);
+    }
+  }
+  for (; c < end; ++c) {
+    const Glyph& glyph = kGlyphTable.glyphs[row[c]];
     std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
     out += glyph.length;
   }
@@ -206,14 +221,16 @@ void bringCellsUpToDate(Console& console) {
     const int      r     = __builtin_ctz(rows);
     const uint8_t* cells = console.cells[r];
     uint8_t*       shown = console.shown[r];
-    uint64_t       differ[kWords];
+    uint64_t       differ[kWords + 1];  // and one word without a change after the row
     uint64_t       any = 0;
     for (int w = 0; w < kWords; ++w) {
       differ[w] = eightCells(cells + 8 * w) ^ eightCells(shown + 8 * w);
       any |= differ[w];
     }
     if (any == 0) continue;
-    char  bytes[kColumns * 4 + kColumns / 2 * kCupBytes];  // every glyph and a CUP per span
+    differ[kWords] = 0;
+    // Every glyph, a CUP per span, and the word a span's tail is copied as.
+    char  bytes[kColumns * 4 + kColumns / 2 * kCupBytes + 8];
     char* out    = bytes;
     int   column = console.terminalColumn, row = console.terminalRow;
     for (int w = 0; w < kWords;) {
@@ -223,14 +240,16 @@ void bringCellsUpToDate(Console& console) {
       }
       const int start = 8 * w + __builtin_ctzll(differ[w]) / 8;
       int       last  = w;
-      while (last + 1 < kWords && differ[last + 1] != 0 &&
-             __builtin_clzll(differ[last]) / 8 + __builtin_ctzll(differ[last + 1]) / 8 <=
-                 kShortGap) {
+      // A word without a change reads as 7 equal cells at its start, and the word after the
+      // row as one without a change: one test a word (pfit: 0.9 M of 62 M instructions).
+      while (__builtin_clzll(differ[last]) / 8 +
+                 __builtin_ctzll(differ[last + 1] | 1ULL << 63) / 8 <=
+             kShortGap) {
         ++last;
       }
       const int end = 8 * last + 8 - __builtin_clzll(differ[last]) / 8;  // after its last change
       if (column != start + 1 || row != r + 1) out = appendCup(out, start + 1, r + 1);
-      out    = appendGlyphs(out, cells + start, end - start);
+      out    = appendGlyphs(out, cells, start, end);
       column = end + 1;
       row    = r + 1;
       w      = last + 1;
@@ -240,7 +259,9 @@ void bringCellsUpToDate(Console& console) {
     if (column > kColumns) column = row = 0;
     console.terminalColumn = column;
     console.terminalRow    = row;
-    console.output.append(bytes, out);
+    // As a pointer and a count: the pair of pointers took the string's general replace, 73
+    // instructions a row (pfit: 2.4 M of 67 M).
+    console.output.append(bytes, static_cast<size_t>(out - bytes));
   }
   console.changedRows = 0;
 }
@@ -297,6 +318,18 @@ inline void putByte(Console& console, uint8_t byte) {
   }
 }
 
+// n >= 8 bytes in blocks of 16, the last block overlapping the one before: a source line is
+// three copies, not five words (pfit: 0.4 M of 64 M instructions).
+inline void copyOverlapping(uint8_t* to, const uint8_t* from, int n) {
+  if (n < 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+    return;
+  }
+  for (int b = 0; b + 16 < n; b += 16) std::memcpy(to + b, from + b, 16);
+  std::memcpy(to + n - 16, from + n - 16, 16);
+}
+
 // The bytes of text at the cursor, as putByte one after another would place them.
 inline void putText(Console& console, const BoundedString& text) {
   int i = 0;
@@ -304,13 +337,13 @@ inline void putText(Console& console, const BoundedString& text) {
   // byte that moves the cursor. Copied word by word, the last word overlapping the one before.
   const int n = text.len;
   if (n >= 8 && n <= kColumns - console.column) {
-    bool plain = true;
-    for (int w = 0; w + 8 <= n && plain; w += 8) plain = !mayHoldMoveByte(wordAt(text.bytes + w));
-    if (plain && !mayHoldMoveByte(wordAt(text.bytes + n - 8))) {
+    // The words' tests joined into one, and one branch (pfit: 1 M of 65 M instructions).
+    uint64_t low = belowFourteen(wordAt(text.bytes + n - 8));
+    for (int w = 0; w + 8 <= n; w += 8) low |= belowFourteen(wordAt(text.bytes + w));
+    if (low == 0) {
       markRow(console);
       uint8_t* cell = &console.cells[console.row - 1][console.column - 1];
-      for (int w = 0; w + 8 < n; w += 8) std::memcpy(cell + w, text.bytes + w, 8);
-      std::memcpy(cell + n - 8, text.bytes + n - 8, 8);
+      copyOverlapping(cell, text.bytes, n);
       console.column += n;
       return;
     }
