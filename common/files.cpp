@@ -108,8 +108,8 @@ bool atEnd(TextReader& reader, Place place) {
 namespace {
 
 // readLine for a line the buffer does not hold whole, or one cut by a 1Ah; field.len is 0.
-// Kept out of readLine so that the usual line saves and restores no registers for it
-// (pfit: about 1 million instructions fewer).
+// Kept out of readLine so that the usual line saves and restores fewer registers, with
+// atEnd's test on the buffer (pfit: 1.05 M fewer of 59.9 M instructions).
 [[gnu::noinline]] void readLineAcrossBuffers(TextReader& reader, BoundedString& field,
                                              Place place) {
   // Take bytes up to the CR or 1Ah, the physical end, or a full field.
