@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byte_copy.h"
 #include "fatal.h"
 #include "host.h"
 
@@ -318,18 +319,6 @@ inline void putByte(Console& console, uint8_t byte) {
   }
 }
 
-// n >= 8 bytes in blocks of 16, the last block overlapping the one before: a source line is
-// three copies, not five words (pfit: 0.4 M of 64 M instructions).
-inline void copyOverlapping(uint8_t* to, const uint8_t* from, int n) {
-  if (n < 16) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-    return;
-  }
-  for (int b = 0; b + 16 < n; b += 16) std::memcpy(to + b, from + b, 16);
-  std::memcpy(to + n - 16, from + n - 16, 16);
-}
-
 // The bytes of text at the cursor, as putByte one after another would place them.
 inline void putText(Console& console, const BoundedString& text) {
   int i = 0;
@@ -343,7 +332,7 @@ inline void putText(Console& console, const BoundedString& text) {
     if (low == 0) {
       markRow(console);
       uint8_t* cell = &console.cells[console.row - 1][console.column - 1];
-      copyOverlapping(cell, text.bytes, n);
+      copyBytes(cell, text.bytes, static_cast<size_t>(n));
       console.column += n;
       return;
     }
