@@ -351,7 +351,9 @@ void PosixHost::writeScreen(const char* bytes, size_t count) {
 }
 
 int PosixHost::readKeyByte(int timeoutMs) {
-  int64_t deadline = timeoutMs >= 0 ? nowMs() + timeoutMs : 0;
+  // Taken only when a poll is due: a key already read, or the keys' end, answers without
+  // the clock (pfit: two clock readings a page, 0.5% of its time).
+  int64_t deadline = 0;
   for (;;) {
     if (interruptKeyPressed) return kInterrupted;
     if (resumed) {
@@ -364,6 +366,7 @@ int PosixHost::readKeyByte(int timeoutMs) {
         {STDIN_FILENO,   POLLIN, 0},
         {state.wakeRead, POLLIN, 0}
     };
+    if (timeoutMs >= 0 && deadline == 0) deadline = nowMs() + timeoutMs;
     int left  = timeoutMs < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, deadline - nowMs()));
     int ready = poll(waits, 2, left);
     if (ready < 0) {
