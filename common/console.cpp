@@ -396,6 +396,24 @@ void clear(Console& console) {
   console.row         = 1;
 }
 
+ScreenImage imageOf(const Console& console) {
+  ScreenImage image;
+  std::memcpy(image.cells, console.cells, sizeof image.cells);
+  image.column = console.column;
+  image.row    = console.row;
+  return image;
+}
+
+void showImage(Console& console, const ScreenImage& image) {
+  for (int r = 0; r < kRows; ++r) {
+    if (std::memcmp(console.cells[r], image.cells[r], kColumns) == 0) continue;
+    std::memcpy(console.cells[r], image.cells[r], kColumns);
+    console.changedRows |= 1u << r;
+  }
+  console.column = image.column;
+  console.row    = image.row;
+}
+
 void goTo(Console& console, int column, int row) {
   if (column < 1 || column > kColumns || row < 1 || row > kRows) return;
   console.column = column;

@@ -459,10 +459,18 @@ TEST_F(ConsoleTest, ATerminalFedTheOutputShowsTheModel) {
       fake.memory.screen.clear();
       fed = 0;
       Vt100Terminal terminal(size[0], size[1]);
+      ScreenImage   image = imageOf(console);
       for (int op = 0; op < 300; ++op) {
-        switch (below(12)) {
+        switch (below(13)) {
           case 0:
             clear(console);
+            break;
+          case 12:  // an image taken earlier put back, or the present one taken
+            if (below(2) == 0) {
+              showImage(console, image);
+            } else {
+              image = imageOf(console);
+            }
             break;
           case 1:
           case 2:
@@ -514,7 +522,7 @@ TEST_F(ConsoleTest, TheFirstFlushTakesTheTerminalOnceAndNeverSetsColours) {
 }
 
 // A framed page like the assembler's, then the same page again after clear with other lines.
-void drawPage(Console& console, char fill) {
+void drawFrame(Console& console) {
   writeLine(console,
             BoundedString("    CODICE MNEMONICO                           CODICE MACCHINA"));
   writeLine(console, BoundedString(" "));
@@ -529,12 +537,20 @@ void drawPage(Console& console, char fill) {
     goTo(console, 36, r);
     write(console, uint8_t(186));
   }
+}
+
+void drawLines(Console& console, char fill) {
   for (int r = 5; r <= 22; ++r) {
     goTo(console, 1, r);
     write(console, BoundedString(std::string("LABEL" + std::to_string(r)).c_str()));
     goTo(console, 38, r);
     write(console, BoundedString(std::string(24, fill)));
   }
+}
+
+void drawPage(Console& console, char fill) {
+  drawFrame(console);
+  drawLines(console, fill);
 }
 
 TEST_F(ConsoleTest, APageRedrawAfterClearEmitsOnlyTheChangedCells) {
@@ -559,6 +575,44 @@ TEST_F(ConsoleTest, APageRedrawAfterClearEmitsOnlyTheChangedCells) {
   EXPECT_EQ(terminal.glyphsPrinted - printedBefore, changed);
   EXPECT_EQ(fake.screenWrites - writesBefore, 1);
   expectTerminalShowsModel(terminal, "after the redraw");
+}
+
+// The page change the assembler makes: the frame's image put back instead of clear and the
+// frame drawn again. The terminal must get the same bytes, and the cursor stand the same.
+TEST_F(ConsoleTest, AFramePutBackAsAnImageEmitsWhatClearAndDrawingWould) {
+  const std::string& screen = fake.memory.screen;
+  clear(console);
+  drawFrame(console);
+  const ScreenImage frame = imageOf(console);
+
+  std::string drawn[2];
+  for (int way = 0; way < 2; ++way) {
+    resetConsole(console);
+    drawPage(console, '0');
+    flush(console);
+    const size_t start = screen.size();
+    for (int page = 1; page <= 3; ++page) {
+      goTo(console, 1, 24);
+      write(console, BoundedString("premi invio"));
+      flush(console);
+      if (way == 0) {
+        clear(console);
+        drawFrame(console);
+      } else {
+        showImage(console, frame);
+      }
+      expectCursor(frame.column, frame.row);
+      if (page < 3) drawLines(console, static_cast<char>('0' + page));  // the last page is short
+      flush(console);
+    }
+    drawn[way] = screen.substr(start);
+  }
+  EXPECT_EQ(drawn[1], drawn[0]);
+  // A model that holds the image already has nothing to emit.
+  const size_t before = screen.size();
+  showImage(console, frame);
+  flush(console);
+  EXPECT_EQ(screen.size() - before, 0u);
 }
 
 TEST_F(ConsoleTest, OneHandOverPerFlushAndNoneBetween) {
