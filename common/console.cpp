@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "byte_copy.h"
 #include "fatal.h"
@@ -210,50 +213,112 @@ char* appendGlyphs(char* out, const uint8_t* row, int start, int end) {
   return out;
 }
 
-// Emits the cells that differ between the model and the terminal, word by word, in the rows
-// that may differ: a screen that scrolls a row at a time (vedibit) changes one row in 25
-// between hand-overs, and comparing all 25 twice a row was a quarter of its time (a million
-// lines' bit file: 84 ms to 66 ms). The cursor is left anywhere. A span runs from a changed
-// cell to a changed cell and takes in the equal cells between them unless a run of more than
-// kShortGap of them lies between two words.
+// A row's cells as bits, one a cell: cells 0-63 in low, 64-79 in high, and bits beyond the
+// row as if their cells did not change.
+struct RowBits {
+  uint64_t low, high;
+};
+
+RowBits operator&(RowBits a, RowBits b) {
+  return {a.low & b.low, a.high & b.high};
+}
+RowBits operator|(RowBits a, RowBits b) {
+  return {a.low | b.low, a.high | b.high};
+}
+RowBits operator~(RowBits a) {
+  return {~a.low, ~a.high};
+}
+// Bit p takes bit p + k, or bit p - k; 0 < k < 64.
+RowBits down(RowBits a, int k) {
+  return {a.low >> k | a.high << (64 - k), a.high >> k};
+}
+RowBits up(RowBits a, int k) {
+  return {a.low << k, a.high << k | a.low >> (64 - k)};
+}
+// The first set bit at or after cell from; there is one.
+int firstAtOrAfter(RowBits a, int from) {
+  if (from < 64) {
+    const uint64_t low = a.low & ~0ULL << from;
+    if (low != 0) return __builtin_ctzll(low);
+    return 64 + __builtin_ctzll(a.high);
+  }
+  return 64 + __builtin_ctzll(a.high & ~0ULL << (from - 64));
+}
+bool none(RowBits a) {
+  return (a.low | a.high) == 0;
+}
+
+// The cells where the model's row differs from what the terminal shows.
+RowBits changedCells(const uint8_t* cells, const uint8_t* shown) {
+#if defined(__SSE2__)
+  // Sixteen cells a compare, every x86-64 has it; elsewhere eight at a time.
+  uint64_t part[kColumns / 16];
+  for (int i = 0; i < kColumns / 16; ++i) {
+    const __m128i now  = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 16 * i));
+    const __m128i then = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shown + 16 * i));
+    part[i]            = static_cast<uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(now, then)));
+  }
+  return {part[0] | part[1] << 16 | part[2] << 32 | part[3] << 48, part[4]};
+#else
+  RowBits changed{0, 0};
+  for (int w = 0; w < kWords; ++w) {
+    // Each differing byte's top bit, gathered into the byte's own bit of eight.
+    const uint64_t differ = eightCells(cells + 8 * w) ^ eightCells(shown + 8 * w);
+    const uint64_t low7   = kEachByte * 0x7F;
+    const uint64_t tops   = (((differ & low7) + low7) | differ) & ~low7;
+    const uint64_t eight  = (tops >> 7) * 0x0102040810204080u >> 56;
+    if (w < 8) {
+      changed.low |= eight << 8 * w;
+    } else {
+      changed.high |= eight << 8 * (w - 8);
+    }
+  }
+  return changed;
+#endif
+}
+
+// Where a span stops: at the first of more than kShortGap equal cells, unless they are the
+// six inside a word of eight cells whose first and last cells changed (a span joins a word's
+// changes whatever lies between them, and reaches on into the next word across a gap of at
+// most kShortGap cells). Past the row every cell is such a stop.
+RowBits spanStops(RowBits changed) {
+  static_assert(kShortGap == 5, "the runs of six equal cells are found by the doubling below");
+  const RowBits equal = ~changed;
+  const RowBits two   = equal & down(equal, 1);
+  const RowBits six   = two & down(two, 2) & down(two, 4);
+  const RowBits firsts{kEachByte, kEachByte & 0xFFFF};  // every word's first cell
+  return six & ~up(changed & down(changed, 7) & firsts, 1);
+}
+
+// Emits the cells that differ between the model and the terminal, in the rows that may differ:
+// a screen that scrolls a row at a time (vedibit) changes one row in 25 between hand-overs, and
+// comparing all 25 twice a row was a quarter of its time (a million lines' bit file: 84 ms to
+// 66 ms). The cursor is left anywhere. A span runs from a changed cell to a changed cell and
+// takes in the equal cells between them unless a run of more than kShortGap of them lies
+// between two words of eight cells. The spans are read off the row's changed cells as bits,
+// a few shifts a row, where a loop over the words tested every pair's gap (pfit: 56.5 M
+// instructions to 54.9 M).
 void bringCellsUpToDate(Console& console) {
   if (!console.shownKnown) takeTerminal(console);
   for (uint32_t rows = console.changedRows; rows != 0; rows &= rows - 1) {
-    const int      r     = __builtin_ctz(rows);
-    const uint8_t* cells = console.cells[r];
-    uint8_t*       shown = console.shown[r];
-    uint64_t       differ[kWords + 1];  // and one word without a change after the row
-    uint64_t       any = 0;
-    for (int w = 0; w < kWords; ++w) {
-      differ[w] = eightCells(cells + 8 * w) ^ eightCells(shown + 8 * w);
-      any |= differ[w];
-    }
-    if (any == 0) continue;
-    differ[kWords] = 0;
+    const int      r       = __builtin_ctz(rows);
+    const uint8_t* cells   = console.cells[r];
+    uint8_t*       shown   = console.shown[r];
+    const RowBits  changed = changedCells(cells, shown);
+    if (none(changed)) continue;
+    const RowBits stops  = spanStops(changed);
+    const RowBits starts = changed | RowBits{0, 1ULL << (kColumns - 64)};  // and one past the row
     // Every glyph, a CUP per span, and the word a span's tail is copied as.
     char  bytes[kColumns * 4 + kColumns / 2 * kCupBytes + 8];
     char* out    = bytes;
     int   column = console.terminalColumn, row = console.terminalRow;
-    for (int w = 0; w < kWords;) {
-      if (differ[w] == 0) {
-        ++w;
-        continue;
-      }
-      const int start = 8 * w + __builtin_ctzll(differ[w]) / 8;
-      int       last  = w;
-      // A word without a change reads as 7 equal cells at its start, and the word after the
-      // row as one without a change: one test a word (pfit: 0.9 M of 62 M instructions).
-      while (__builtin_clzll(differ[last]) / 8 +
-                 __builtin_ctzll(differ[last + 1] | 1ULL << 63) / 8 <=
-             kShortGap) {
-        ++last;
-      }
-      const int end = 8 * last + 8 - __builtin_clzll(differ[last]) / 8;  // after its last change
+    for (int start = firstAtOrAfter(starts, 0); start < kColumns;) {
+      const int end = firstAtOrAfter(stops, start);  // after its last change
       if (column != start + 1 || row != r + 1) out = appendCup(out, start + 1, r + 1);
       out    = appendGlyphs(out, cells, start, end);
       column = end + 1;
       row    = r + 1;
-      w      = last + 1;
+      start  = firstAtOrAfter(starts, end);
     }
     std::memcpy(shown, cells, kColumns);
     // A glyph in column 80 leaves the terminal about to wrap: never rely on where it goes.

@@ -521,6 +521,43 @@ TEST_F(ConsoleTest, TheFirstFlushTakesTheTerminalOnceAndNeverSetsColours) {
   EXPECT_EQ(screen.find('m'), std::string::npos);
 }
 
+// Where the renderer rewrites equal cells and where it skips them with a CUP. A row is taken as
+// words of eight cells: the cells between two changes of a word are rewritten, and a span goes
+// on into the next word across at most five equal cells.
+TEST_F(ConsoleTest, ShortRunsOfEqualCellsAreRewrittenAndLongerOnesSkipped) {
+  struct Case {
+    std::vector<int> changed;   // columns written with "x", on row 3
+    std::string      expected;  // the bytes of the flush
+  };
+  const Case cases[] = {
+      {{1, 7},           "\x1b[3;1Hx.....x"         }, // five equal between
+      {{1, 8},           "\x1b[3;1Hx......x"        }, // six inside one word
+      {{2, 9},           "\x1b[3;2Hx\x1b[3;9Hx"     }, // six across two words
+      {{6, 12},          "\x1b[3;6Hx.....x"         }, // five across two words
+      {{6, 13},          "\x1b[3;6Hx\x1b[3;13Hx"    }, // six across two words
+      {{1, 17},          "\x1b[3;1Hx\x1b[3;17Hx"    }, // a whole word equal
+      {{8, 9, 15, 21},   "\x1b[3;8Hxx.....x.....x"  }, // joined word after word
+      {{75, 80},         "\x1b[3;75Hx....x\x1b[4;1H"}, // the last column
+      {{58, 64, 65, 72}, "\x1b[3;58Hx.....xx......x"}, // across 64, six inside
+  };
+  for (const Case& c : cases) {
+    resetConsole(console);
+    for (int column = 1; column <= kColumns; ++column) {
+      goTo(console, column, 3);
+      write(console, BoundedString("."));
+    }
+    goTo(console, 1, 1);
+    flush(console);
+    const size_t before = fake.memory.screen.size();
+    for (int column : c.changed) {
+      goTo(console, column, 3);
+      write(console, BoundedString("x"));
+    }
+    flush(console);
+    EXPECT_EQ(fake.memory.screen.substr(before), c.expected) << "first column " << c.changed[0];
+  }
+}
+
 // A framed page like the assembler's, then the same page again after clear with other lines.
 void drawFrame(Console& console) {
   writeLine(console,
