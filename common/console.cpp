@@ -173,11 +173,36 @@ constexpr uint64_t notPlainAscii(uint64_t eight) {
   return (below32 | above126) & (kEachByte * 0x80);
 }
 
+#if defined(__SSE2__)
+// Whether sixteen cells are all printable ASCII; as signed bytes those from 128 up are below 0.
+bool allPlain(__m128i sixteen) {
+  const __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(sixteen, _mm_set1_epi8(31)),
+                                      _mm_cmplt_epi8(sixteen, _mm_set1_epi8(127)));
+  return _mm_movemask_epi8(plain) == 0xFFFF;
+}
+#endif
+
 // Eight plain cells at a time, and the plain cells before a glyph as one word: the screen is
 // mostly letters and digits, and the renderer's glyph loop was most of its time (pfit: 22.5 M
 // of 101 M instructions in the renderer).
 char* appendGlyphs(char* out, const uint8_t* row, int start, int end) {
   int c = start;
+#if defined(__SSE2__)
+  // A span of sixteen cells or more as blocks of sixteen tested at once, the last block ending
+  // at the span's end; on a glyph, word by word from that block on (pfit: 54.9 M instructions
+  // to 54.2 M).
+  if (end - c >= 16) {
+    for (;; c += 16) {
+      const bool    last  = end - c <= 16;
+      const int     at    = last ? end - 16 : c;
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+      if (!allPlain(block)) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (at - start)), block);
+      if (last) return out + (end - start);
+    }
+    out += c - start;
+  }
+#endif
   while (c + 8 <= end) {
     const uint64_t eight = eightCells(row + c);
     const uint64_t marks = notPlainAscii(eight);
