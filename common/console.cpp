@@ -174,6 +174,10 @@ constexpr uint64_t notPlainAscii(uint64_t eight) {
 }
 
 #if defined(__SSE2__)
+__m128i sixteenAt(const uint8_t* bytes) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
 // Whether sixteen cells are all printable ASCII; as signed bytes those from 128 up are below 0.
 bool allPlain(__m128i sixteen) {
   const __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(sixteen, _mm_set1_epi8(31)),
@@ -195,7 +199,7 @@ char* appendGlyphs(char* out, const uint8_t* row, int start, int end) {
     for (;; c += 16) {
       const bool    last  = end - c <= 16;
       const int     at    = last ? end - 16 : c;
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+      const __m128i block = sixteenAt(row + at);
       if (!allPlain(block)) break;
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (at - start)), block);
       if (last) return out + (end - start);
@@ -279,8 +283,8 @@ RowBits changedCells(const uint8_t* cells, const uint8_t* shown) {
   // Sixteen cells a compare, every x86-64 has it; elsewhere eight at a time.
   uint64_t part[kColumns / 16];
   for (int i = 0; i < kColumns / 16; ++i) {
-    const __m128i now  = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 16 * i));
-    const __m128i then = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shown + 16 * i));
+    const __m128i now  = sixteenAt(cells + 16 * i);
+    const __m128i then = sixteenAt(shown + 16 * i);
     part[i]            = static_cast<uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(now, then)));
   }
   return {part[0] | part[1] << 16 | part[2] << 32 | part[3] << 48, part[4]};
@@ -409,6 +413,26 @@ inline void putByte(Console& console, uint8_t byte) {
   }
 }
 
+// Whether some of n >= 8 bytes are below 14, where the bytes that move the cursor are: the
+// blocks' tests joined into one, and one branch (pfit: 1 M of 65 M instructions); sixteen bytes
+// a test where there are as many (pfit: 54.2 M instructions to 52.5 M).
+bool mayMoveCursor(const uint8_t* bytes, int n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    // 14 minus a byte, held at 0 from 14 up.
+    const __m128i fourteen = _mm_set1_epi8(14);
+    __m128i       low      = _mm_subs_epu8(fourteen, sixteenAt(bytes + n - 16));
+    for (int w = 0; w + 16 <= n; w += 16) {
+      low = _mm_or_si128(low, _mm_subs_epu8(fourteen, sixteenAt(bytes + w)));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(low, _mm_setzero_si128())) != 0xFFFF;
+  }
+#endif
+  uint64_t low = belowFourteen(wordAt(bytes + n - 8));
+  for (int w = 0; w + 8 <= n; w += 8) low |= belowFourteen(wordAt(bytes + w));
+  return low != 0;
+}
+
 // The bytes of text at the cursor, as putByte one after another would place them.
 inline void putText(Console& console, const BoundedString& text) {
   int i = 0;
@@ -416,10 +440,7 @@ inline void putText(Console& console, const BoundedString& text) {
   // byte that moves the cursor. Copied word by word, the last word overlapping the one before.
   const int n = text.len;
   if (n >= 8 && n <= kColumns - console.column) {
-    // The words' tests joined into one, and one branch (pfit: 1 M of 65 M instructions).
-    uint64_t low = belowFourteen(wordAt(text.bytes + n - 8));
-    for (int w = 0; w + 8 <= n; w += 8) low |= belowFourteen(wordAt(text.bytes + w));
-    if (low == 0) {
+    if (!mayMoveCursor(text.bytes, n)) {
       markRow(console);
       uint8_t* cell = &console.cells[console.row - 1][console.column - 1];
       copyBytes(cell, text.bytes, static_cast<size_t>(n));
