@@ -343,6 +343,14 @@ RowBits spanStops(RowBits changed) {
 // instructions to 54.9 M).
 void bringCellsUpToDate(Console& console) {
   if (!console.shownKnown) takeTerminal(console);
+  if (console.changedRows == 0) return;
+  // Every row's glyphs, a CUP per span, and the word a span's tail is copied as, appended to the
+  // output once: an append a row took some 30 instructions a row (pfit: 52.0 M instructions to
+  // 50.9 M).
+  constexpr int kRowBytes = kColumns * 4 + kColumns / 2 * kCupBytes + 8;
+  char          bytes[kRows * kRowBytes];
+  char*         out    = bytes;
+  int           column = console.terminalColumn, row = console.terminalRow;
   for (uint32_t rows = console.changedRows; rows != 0; rows &= rows - 1) {
     const int      r       = __builtin_ctz(rows);
     const uint8_t* cells   = console.cells[r];
@@ -351,10 +359,6 @@ void bringCellsUpToDate(Console& console) {
     if (none(changed)) continue;
     const RowBits stops  = spanStops(changed);
     const RowBits starts = changed | RowBits{0, 1ULL << (kColumns - 64)};  // and one past the row
-    // Every glyph, a CUP per span, and the word a span's tail is copied as.
-    char  bytes[kColumns * 4 + kColumns / 2 * kCupBytes + 8];
-    char* out    = bytes;
-    int   column = console.terminalColumn, row = console.terminalRow;
     for (int start = firstAtOrAfter(starts, 0); start < kColumns;) {
       const int end = firstAtOrAfter(stops, start);  // after its last change
       if (column != start + 1 || row != r + 1) out = appendCup(out, start + 1, r + 1);
@@ -366,12 +370,11 @@ void bringCellsUpToDate(Console& console) {
     std::memcpy(shown, cells, kColumns);
     // A glyph in column 80 leaves the terminal about to wrap: never rely on where it goes.
     if (column > kColumns) column = row = 0;
-    console.terminalColumn = column;
-    console.terminalRow    = row;
-    // As a pointer and a count: the pair of pointers took the string's general replace, 73
-    // instructions a row (pfit: 2.4 M of 67 M).
-    console.output.append(bytes, static_cast<size_t>(out - bytes));
   }
+  console.terminalColumn = column;
+  console.terminalRow    = row;
+  // As a pointer and a count: the pair of pointers took the string's general replace.
+  if (out != bytes) console.output.append(bytes, static_cast<size_t>(out - bytes));
   console.changedRows = 0;
 }
 
