@@ -157,7 +157,6 @@ void appendGlyph(Console& console, uint8_t byte) {
 
 // A run of equal cells this short costs less to rewrite than the CUP that would skip it.
 constexpr int kShortGap = 5;
-constexpr int kWords    = kColumns / 8;  // a row as ten words of eight cells
 
 uint64_t eightCells(const uint8_t* cells) {
   uint64_t eight;
@@ -306,7 +305,7 @@ RowBits changedCells(const uint8_t* cells, const uint8_t* shown) {
   return {part[0] | part[1] << 16 | part[2] << 32 | part[3] << 48, part[4]};
 #else
   RowBits changed{0, 0};
-  for (int w = 0; w < kWords; ++w) {
+  for (int w = 0; w < kColumns / 8; ++w) {
     // Each differing byte's top bit, gathered into the byte's own bit of eight.
     const uint64_t differ = eightCells(cells + 8 * w) ^ eightCells(shown + 8 * w);
     const uint64_t low7   = kEachByte * 0x7F;
