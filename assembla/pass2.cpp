@@ -56,7 +56,7 @@ void drawPageTop(Console& console, const BoundedString& heading) {
 // 58.3 M instructions to 56.5 M).
 void startLaterPage(Console& console, std::optional<ScreenImage>& laterTop) {
   if (laterTop) {
-    showImage(console, *laterTop);
+    putImage(console, *laterTop);
     return;
   }
   clear(console);

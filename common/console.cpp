@@ -533,7 +533,7 @@ ScreenImage imageOf(const Console& console) {
   return image;
 }
 
-void showImage(Console& console, const ScreenImage& image) {
+void putImage(Console& console, const ScreenImage& image) {
   for (int r = 0; r < kRows; ++r) {
     if (sameRow(console.cells[r], image.cells[r])) continue;
     std::memcpy(console.cells[r], image.cells[r], kColumns);

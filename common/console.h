@@ -42,7 +42,7 @@ ScreenImage imageOf(const Console& console);
 // The model takes the image's cells and cursor, as clear and the writes that drew it would
 // leave them; only the rows that differ from what the model held are compared at the next
 // flush.
-void showImage(Console& console, const ScreenImage& image);
+void putImage(Console& console, const ScreenImage& image);
 void goTo(Console& console, int column, int row);
 int  currentRow(const Console& console);
 void write(Console& console, const BoundedString& text);

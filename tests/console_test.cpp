@@ -467,7 +467,7 @@ TEST_F(ConsoleTest, ATerminalFedTheOutputShowsTheModel) {
             break;
           case 12:  // an image taken earlier put back, or the present one taken
             if (below(2) == 0) {
-              showImage(console, image);
+              putImage(console, image);
             } else {
               image = imageOf(console);
             }
@@ -636,7 +636,7 @@ TEST_F(ConsoleTest, AFramePutBackAsAnImageEmitsWhatClearAndDrawingWould) {
         clear(console);
         drawFrame(console);
       } else {
-        showImage(console, frame);
+        putImage(console, frame);
       }
       expectCursor(frame.column, frame.row);
       if (page < 3) drawLines(console, static_cast<char>('0' + page));  // the last page is short
@@ -647,7 +647,7 @@ TEST_F(ConsoleTest, AFramePutBackAsAnImageEmitsWhatClearAndDrawingWould) {
   EXPECT_EQ(drawn[1], drawn[0]);
   // A model that holds the image already has nothing to emit.
   const size_t before = screen.size();
-  showImage(console, frame);
+  putImage(console, frame);
   flush(console);
   EXPECT_EQ(screen.size() - before, 0u);
 }
