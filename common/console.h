@@ -40,8 +40,7 @@ void resetConsole(Console& console);
 void        clear(Console& console);
 ScreenImage imageOf(const Console& console);
 // The model takes the image's cells and cursor, as clear and the writes that drew it would
-// leave them; only the rows that differ from what the model held are compared at the next
-// flush.
+// leave them; a row that held the image's cells already adds nothing to the next flush.
 void putImage(Console& console, const ScreenImage& image);
 void goTo(Console& console, int column, int row);
 int  currentRow(const Console& console);
