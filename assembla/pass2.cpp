@@ -1,6 +1,8 @@
 // Pass 2: every line with its code on the framed screen page, in the listing and the bit file.
 #include "pass2.h"
 
+#include <optional>
+
 #include "bit_file.h"
 #include "console.h"
 #include "files.h"
@@ -48,6 +50,20 @@ void drawPageTop(Console& console, const BoundedString& heading) {
   goTo(console, 1, kFirstSourceRow);
 }
 
+// Every later page has the same top: it is drawn once after a clear, and each page after that
+// puts the image of it back, which touches only the rows the page before changed; the frame
+// drawn again over a cleared model, and compared again, cost more than twice as much (pfit:
+// 58.3 M instructions to 56.5 M).
+void startLaterPage(Console& console, std::optional<ScreenImage>& laterTop) {
+  if (laterTop) {
+    putImage(console, *laterTop);
+    return;
+  }
+  clear(console);
+  drawPageTop(console, kLaterHeading);
+  laterTop = imageOf(console);
+}
+
 }  // namespace
 
 void translateLine(Run& run, const BoundedString& sourceLine, BoundedString& listingLine,
@@ -76,6 +92,7 @@ void runPass2(Run& run) {
   BoundedString listingLine = filled(60, 60, ' ');
   BoundedString sourceLine(kSourceColumns), codeSlice(24);
   drawPageTop(console, kFirstHeading);
+  std::optional<ScreenImage> laterTop;  // drawn at the first page change
 
   while (!atEnd(source, HERE)) {
     readLine(source, sourceLine, HERE);
@@ -87,8 +104,7 @@ void runPass2(Run& run) {
       goTo(console, 1, kPromptRow);
       write(console, kPrompt);
       waitForLine(console);
-      clear(console);
-      drawPageTop(console, kLaterHeading);
+      startLaterPage(console, laterTop);
       rowCounter = kFirstSourceRow + 1;
     }
     write(console, sourceLine);

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "byte_copy.h"
 #include "fatal.h"
@@ -154,7 +157,6 @@ void appendGlyph(Console& console, uint8_t byte) {
 
 // A run of equal cells this short costs less to rewrite than the CUP that would skip it.
 constexpr int kShortGap = 5;
-constexpr int kWords    = kColumns / 8;  // a row as ten words of eight cells
 
 uint64_t eightCells(const uint8_t* cells) {
   uint64_t eight;
@@ -170,11 +172,40 @@ constexpr uint64_t notPlainAscii(uint64_t eight) {
   return (below32 | above126) & (kEachByte * 0x80);
 }
 
+#if defined(__SSE2__)
+__m128i sixteenAt(const uint8_t* bytes) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
+// Whether sixteen cells are all printable ASCII; as signed bytes those from 128 up are below 0.
+bool allPlain(__m128i sixteen) {
+  const __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(sixteen, _mm_set1_epi8(31)),
+                                      _mm_cmplt_epi8(sixteen, _mm_set1_epi8(127)));
+  return _mm_movemask_epi8(plain) == 0xFFFF;
+}
+#endif
+
 // Eight plain cells at a time, and the plain cells before a glyph as one word: the screen is
 // mostly letters and digits, and the renderer's glyph loop was most of its time (pfit: 22.5 M
 // of 101 M instructions in the renderer).
 char* appendGlyphs(char* out, const uint8_t* row, int start, int end) {
   int c = start;
+#if defined(__SSE2__)
+  // A span of sixteen cells or more as blocks of sixteen tested at once, the last block ending
+  // at the span's end; on a glyph, word by word from that block on (pfit: 54.9 M instructions
+  // to 54.2 M).
+  if (end - c >= 16) {
+    for (;; c += 16) {
+      const bool    last  = end - c <= 16;
+      const int     at    = last ? end - 16 : c;
+      const __m128i block = sixteenAt(row + at);
+      if (!allPlain(block)) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (at - start)), block);
+      if (last) return out + (end - start);
+    }
+    out += c - start;
+  }
+#endif
   while (c + 8 <= end) {
     const uint64_t eight = eightCells(row + c);
     const uint64_t marks = notPlainAscii(eight);
@@ -210,60 +241,141 @@ char* appendGlyphs(char* out, const uint8_t* row, int start, int end) {
   return out;
 }
 
-// Emits the cells that differ between the model and the terminal, word by word, in the rows
-// that may differ: a screen that scrolls a row at a time (vedibit) changes one row in 25
-// between hand-overs, and comparing all 25 twice a row was a quarter of its time (a million
-// lines' bit file: 84 ms to 66 ms). The cursor is left anywhere. A span runs from a changed
-// cell to a changed cell and takes in the equal cells between them unless a run of more than
-// kShortGap of them lies between two words.
+// A row's cells as bits, one a cell: cells 0-63 in low, 64-79 in high, and bits beyond the
+// row as if their cells did not change.
+struct RowBits {
+  uint64_t low, high;
+};
+
+RowBits operator&(RowBits a, RowBits b) {
+  return {a.low & b.low, a.high & b.high};
+}
+RowBits operator|(RowBits a, RowBits b) {
+  return {a.low | b.low, a.high | b.high};
+}
+RowBits operator~(RowBits a) {
+  return {~a.low, ~a.high};
+}
+// Bit p takes bit p + k, or bit p - k; 0 < k < 64.
+RowBits down(RowBits a, int k) {
+  return {a.low >> k | a.high << (64 - k), a.high >> k};
+}
+RowBits up(RowBits a, int k) {
+  return {a.low << k, a.high << k | a.low >> (64 - k)};
+}
+// The first set bit at or after cell from; there is one.
+int firstAtOrAfter(RowBits a, int from) {
+  if (from < 64) {
+    const uint64_t low = a.low & ~0ULL << from;
+    if (low != 0) return __builtin_ctzll(low);
+    return 64 + __builtin_ctzll(a.high);
+  }
+  return 64 + __builtin_ctzll(a.high & ~0ULL << (from - 64));
+}
+bool none(RowBits a) {
+  return (a.low | a.high) == 0;
+}
+
+// Whether two rows hold the same cells: sixteen at a time without the library's call, for
+// every row of a page change, and done at the first sixteen that differ, as a page's source
+// rows do (pfit: 52.5 M instructions to 52.0 M, and 0.3 M fewer for the early end).
+bool sameRow(const uint8_t* one, const uint8_t* other) {
+#if defined(__SSE2__)
+  for (int i = 0; i < kColumns; i += 16) {
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteenAt(one + i), sixteenAt(other + i))) != 0xFFFF) {
+      return false;
+    }
+  }
+  return true;
+#else
+  return std::memcmp(one, other, kColumns) == 0;
+#endif
+}
+
+// The cells where the model's row differs from what the terminal shows.
+RowBits changedCells(const uint8_t* cells, const uint8_t* shown) {
+#if defined(__SSE2__)
+  // Sixteen cells a compare, every x86-64 has it; elsewhere eight at a time.
+  uint64_t part[kColumns / 16];
+  for (int i = 0; i < kColumns / 16; ++i) {
+    const __m128i now  = sixteenAt(cells + 16 * i);
+    const __m128i then = sixteenAt(shown + 16 * i);
+    part[i]            = static_cast<uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(now, then)));
+  }
+  return {part[0] | part[1] << 16 | part[2] << 32 | part[3] << 48, part[4]};
+#else
+  RowBits changed{0, 0};
+  for (int w = 0; w < kColumns / 8; ++w) {
+    // Each differing byte's top bit, gathered into the byte's own bit of eight.
+    const uint64_t differ = eightCells(cells + 8 * w) ^ eightCells(shown + 8 * w);
+    const uint64_t low7   = kEachByte * 0x7F;
+    const uint64_t tops   = (((differ & low7) + low7) | differ) & ~low7;
+    const uint64_t eight  = (tops >> 7) * 0x0102040810204080u >> 56;
+    if (w < 8) {
+      changed.low |= eight << 8 * w;
+    } else {
+      changed.high |= eight << 8 * (w - 8);
+    }
+  }
+  return changed;
+#endif
+}
+
+// Where a span stops: at the first of more than kShortGap equal cells, unless they are the
+// six inside a word of eight cells whose first and last cells changed (a span joins a word's
+// changes whatever lies between them, and reaches on into the next word across a gap of at
+// most kShortGap cells). Past the row every cell is such a stop.
+RowBits spanStops(RowBits changed) {
+  static_assert(kShortGap == 5, "the runs of six equal cells are found by the doubling below");
+  const RowBits equal = ~changed;
+  const RowBits two   = equal & down(equal, 1);
+  const RowBits six   = two & down(two, 2) & down(two, 4);
+  const RowBits firsts{kEachByte, kEachByte & 0xFFFF};  // every word's first cell
+  return six & ~up(changed & down(changed, 7) & firsts, 1);
+}
+
+// Emits the cells that differ between the model and the terminal, in the rows that may differ:
+// a screen that scrolls a row at a time (vedibit) changes one row in 25 between hand-overs, and
+// comparing all 25 twice a row was a quarter of its time (a million lines' bit file: 84 ms to
+// 66 ms). The cursor is left anywhere. A span runs from a changed cell to a changed cell and
+// takes in the equal cells between them unless a run of more than kShortGap of them lies
+// between two words of eight cells. The spans are read off the row's changed cells as bits,
+// a few shifts a row, where a loop over the words tested every pair's gap (pfit: 56.5 M
+// instructions to 54.9 M).
 void bringCellsUpToDate(Console& console) {
   if (!console.shownKnown) takeTerminal(console);
+  if (console.changedRows == 0) return;
+  // Every row's glyphs, a CUP per span, and the word a span's tail is copied as, appended to the
+  // output once: an append a row took some 30 instructions a row (pfit: 52.0 M instructions to
+  // 50.9 M).
+  constexpr int kRowBytes = kColumns * 4 + kColumns / 2 * kCupBytes + 8;
+  char          bytes[kRows * kRowBytes];
+  char*         out    = bytes;
+  int           column = console.terminalColumn, row = console.terminalRow;
   for (uint32_t rows = console.changedRows; rows != 0; rows &= rows - 1) {
-    const int      r     = __builtin_ctz(rows);
-    const uint8_t* cells = console.cells[r];
-    uint8_t*       shown = console.shown[r];
-    uint64_t       differ[kWords + 1];  // and one word without a change after the row
-    uint64_t       any = 0;
-    for (int w = 0; w < kWords; ++w) {
-      differ[w] = eightCells(cells + 8 * w) ^ eightCells(shown + 8 * w);
-      any |= differ[w];
-    }
-    if (any == 0) continue;
-    differ[kWords] = 0;
-    // Every glyph, a CUP per span, and the word a span's tail is copied as.
-    char  bytes[kColumns * 4 + kColumns / 2 * kCupBytes + 8];
-    char* out    = bytes;
-    int   column = console.terminalColumn, row = console.terminalRow;
-    for (int w = 0; w < kWords;) {
-      if (differ[w] == 0) {
-        ++w;
-        continue;
-      }
-      const int start = 8 * w + __builtin_ctzll(differ[w]) / 8;
-      int       last  = w;
-      // A word without a change reads as 7 equal cells at its start, and the word after the
-      // row as one without a change: one test a word (pfit: 0.9 M of 62 M instructions).
-      while (__builtin_clzll(differ[last]) / 8 +
-                 __builtin_ctzll(differ[last + 1] | 1ULL << 63) / 8 <=
-             kShortGap) {
-        ++last;
-      }
-      const int end = 8 * last + 8 - __builtin_clzll(differ[last]) / 8;  // after its last change
+    const int      r       = __builtin_ctz(rows);
+    const uint8_t* cells   = console.cells[r];
+    uint8_t*       shown   = console.shown[r];
+    const RowBits  changed = changedCells(cells, shown);
+    if (none(changed)) continue;
+    const RowBits stops  = spanStops(changed);
+    const RowBits starts = changed | RowBits{0, 1ULL << (kColumns - 64)};  // and one past the row
+    for (int start = firstAtOrAfter(starts, 0); start < kColumns;) {
+      const int end = firstAtOrAfter(stops, start);  // after its last change
       if (column != start + 1 || row != r + 1) out = appendCup(out, start + 1, r + 1);
       out    = appendGlyphs(out, cells, start, end);
       column = end + 1;
       row    = r + 1;
-      w      = last + 1;
+      start  = firstAtOrAfter(starts, end);
     }
     std::memcpy(shown, cells, kColumns);
     // A glyph in column 80 leaves the terminal about to wrap: never rely on where it goes.
     if (column > kColumns) column = row = 0;
-    console.terminalColumn = column;
-    console.terminalRow    = row;
-    // As a pointer and a count: the pair of pointers took the string's general replace, 73
-    // instructions a row (pfit: 2.4 M of 67 M).
-    console.output.append(bytes, static_cast<size_t>(out - bytes));
   }
+  console.terminalColumn = column;
+  console.terminalRow    = row;
+  // As a pointer and a count: the pair of pointers took the string's general replace.
+  if (out != bytes) console.output.append(bytes, static_cast<size_t>(out - bytes));
   console.changedRows = 0;
 }
 
@@ -319,6 +431,26 @@ inline void putByte(Console& console, uint8_t byte) {
   }
 }
 
+// Whether some of n >= 8 bytes are below 14, where the bytes that move the cursor are: the
+// blocks' tests joined into one, and one branch (pfit: 1 M of 65 M instructions); sixteen bytes
+// a test where there are as many (pfit: 54.2 M instructions to 52.5 M).
+bool mayMoveCursor(const uint8_t* bytes, int n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    // 14 minus a byte, held at 0 from 14 up.
+    const __m128i fourteen = _mm_set1_epi8(14);
+    __m128i       low      = _mm_subs_epu8(fourteen, sixteenAt(bytes + n - 16));
+    for (int w = 0; w + 16 <= n; w += 16) {
+      low = _mm_or_si128(low, _mm_subs_epu8(fourteen, sixteenAt(bytes + w)));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(low, _mm_setzero_si128())) != 0xFFFF;
+  }
+#endif
+  uint64_t low = belowFourteen(wordAt(bytes + n - 8));
+  for (int w = 0; w + 8 <= n; w += 8) low |= belowFourteen(wordAt(bytes + w));
+  return low != 0;
+}
+
 // The bytes of text at the cursor, as putByte one after another would place them.
 inline void putText(Console& console, const BoundedString& text) {
   int i = 0;
@@ -326,10 +458,7 @@ inline void putText(Console& console, const BoundedString& text) {
   // byte that moves the cursor. Copied word by word, the last word overlapping the one before.
   const int n = text.len;
   if (n >= 8 && n <= kColumns - console.column) {
-    // The words' tests joined into one, and one branch (pfit: 1 M of 65 M instructions).
-    uint64_t low = belowFourteen(wordAt(text.bytes + n - 8));
-    for (int w = 0; w + 8 <= n; w += 8) low |= belowFourteen(wordAt(text.bytes + w));
-    if (low == 0) {
+    if (!mayMoveCursor(text.bytes, n)) {
       markRow(console);
       uint8_t* cell = &console.cells[console.row - 1][console.column - 1];
       copyBytes(cell, text.bytes, static_cast<size_t>(n));
@@ -394,6 +523,24 @@ void clear(Console& console) {
   console.changedRows = kAllRows;
   console.column      = 1;
   console.row         = 1;
+}
+
+ScreenImage imageOf(const Console& console) {
+  ScreenImage image;
+  std::memcpy(image.cells, console.cells, sizeof image.cells);
+  image.column = console.column;
+  image.row    = console.row;
+  return image;
+}
+
+void putImage(Console& console, const ScreenImage& image) {
+  for (int r = 0; r < kRows; ++r) {
+    if (sameRow(console.cells[r], image.cells[r])) continue;
+    std::memcpy(console.cells[r], image.cells[r], kColumns);
+    console.changedRows |= 1u << r;
+  }
+  console.column = image.column;
+  console.row    = image.row;
 }
 
 void goTo(Console& console, int column, int row) {

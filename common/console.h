@@ -27,11 +27,21 @@ struct Console {
   bool lastKeyWasCarriageReturn = false;
 };
 
+// A whole screen as the model holds it, to be put back at once: its cells and its cursor.
+struct ScreenImage {
+  uint8_t cells[kRows][kColumns];
+  int     column = 1, row = 1;
+};
+
 Console& theConsole();
 // A fresh model for a new program (or test): blank, cursor at (1, 1), terminal not known.
 void resetConsole(Console& console);
 
-void clear(Console& console);
+void        clear(Console& console);
+ScreenImage imageOf(const Console& console);
+// The model takes the image's cells and cursor, as clear and the writes that drew it would
+// leave them; a row that held the image's cells already adds nothing to the next flush.
+void putImage(Console& console, const ScreenImage& image);
 void goTo(Console& console, int column, int row);
 int  currentRow(const Console& console);
 void write(Console& console, const BoundedString& text);

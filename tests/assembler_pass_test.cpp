@@ -242,6 +242,27 @@ TEST_F(PassTest, ThirtySevenLinesTakeThreePages) {
   EXPECT_EQ(cellsOf(24, 1, 28), "premi invio per continuare^C");
 }
 
+// An answer that runs past row 24 scrolls the screen on Enter; the next page must still stand
+// whole, at the first page change and at every one after it.
+TEST_F(PassTest, APageAfterAnAnswerThatScrolledIsWholeAgain) {
+  const std::string answer(100, 'A');  // from column 27 of row 24 into row 25
+  memory.setKeys(answer + "\r" + answer + "\r");
+  assemble(numberedSource(37));
+  close(run->bitFile, Place{0, 2});
+  const std::string horizontal = std::string(35, '\xC4') + "\xBA" + std::string(44, '\xC4');
+  EXPECT_EQ(screenRow(1), framed("    CODICE MNEMONICO                           CODICE MACCHINA"));
+  EXPECT_EQ(screenRow(2), framed(" "));
+  EXPECT_EQ(screenRow(3), framed("label    c.o.    operandi "));
+  EXPECT_EQ(screenRow(4), horizontal);
+  EXPECT_EQ(screenRow(5), framed(numbered(37) + "    11101010"));
+  for (int row = 6; row <= 22; ++row) EXPECT_EQ(screenRow(row), framed("")) << row;
+  EXPECT_EQ(screenRow(23), horizontal);
+  EXPECT_EQ(screenRow(24), std::string(80, ' '));
+  EXPECT_EQ(screenRow(25), std::string(80, ' '));
+  EXPECT_EQ(run->console.column, 1);
+  EXPECT_EQ(run->console.row, 6);
+}
+
 TEST_F(PassTest, ThirtySevenLinesEndWithTheLastOnRowFive) {
   assemble(numberedSource(37));
   close(run->bitFile, Place{0, 2});

@@ -459,10 +459,18 @@ TEST_F(ConsoleTest, ATerminalFedTheOutputShowsTheModel) {
       fake.memory.screen.clear();
       fed = 0;
       Vt100Terminal terminal(size[0], size[1]);
+      ScreenImage   image = imageOf(console);
       for (int op = 0; op < 300; ++op) {
-        switch (below(12)) {
+        switch (below(13)) {
           case 0:
             clear(console);
+            break;
+          case 12:  // an image taken earlier put back, or the present one taken
+            if (below(2) == 0) {
+              putImage(console, image);
+            } else {
+              image = imageOf(console);
+            }
             break;
           case 1:
           case 2:
@@ -513,8 +521,45 @@ TEST_F(ConsoleTest, TheFirstFlushTakesTheTerminalOnceAndNeverSetsColours) {
   EXPECT_EQ(screen.find('m'), std::string::npos);
 }
 
+// Where the renderer rewrites equal cells and where it skips them with a CUP. A row is taken as
+// words of eight cells: the cells between two changes of a word are rewritten, and a span goes
+// on into the next word across at most five equal cells.
+TEST_F(ConsoleTest, ShortRunsOfEqualCellsAreRewrittenAndLongerOnesSkipped) {
+  struct Case {
+    std::vector<int> changed;   // columns written with "x", on row 3
+    std::string      expected;  // the bytes of the flush
+  };
+  const Case cases[] = {
+      {{1, 7},           "\x1b[3;1Hx.....x"         }, // five equal between
+      {{1, 8},           "\x1b[3;1Hx......x"        }, // six inside one word
+      {{2, 9},           "\x1b[3;2Hx\x1b[3;9Hx"     }, // six across two words
+      {{6, 12},          "\x1b[3;6Hx.....x"         }, // five across two words
+      {{6, 13},          "\x1b[3;6Hx\x1b[3;13Hx"    }, // six across two words
+      {{1, 17},          "\x1b[3;1Hx\x1b[3;17Hx"    }, // a whole word equal
+      {{8, 9, 15, 21},   "\x1b[3;8Hxx.....x.....x"  }, // joined word after word
+      {{75, 80},         "\x1b[3;75Hx....x\x1b[4;1H"}, // the last column
+      {{58, 64, 65, 72}, "\x1b[3;58Hx.....xx......x"}, // across 64, six inside
+  };
+  for (const Case& c : cases) {
+    resetConsole(console);
+    for (int column = 1; column <= kColumns; ++column) {
+      goTo(console, column, 3);
+      write(console, BoundedString("."));
+    }
+    goTo(console, 1, 1);
+    flush(console);
+    const size_t before = fake.memory.screen.size();
+    for (int column : c.changed) {
+      goTo(console, column, 3);
+      write(console, BoundedString("x"));
+    }
+    flush(console);
+    EXPECT_EQ(fake.memory.screen.substr(before), c.expected) << "first column " << c.changed[0];
+  }
+}
+
 // A framed page like the assembler's, then the same page again after clear with other lines.
-void drawPage(Console& console, char fill) {
+void drawFrame(Console& console) {
   writeLine(console,
             BoundedString("    CODICE MNEMONICO                           CODICE MACCHINA"));
   writeLine(console, BoundedString(" "));
@@ -529,12 +574,20 @@ void drawPage(Console& console, char fill) {
     goTo(console, 36, r);
     write(console, uint8_t(186));
   }
+}
+
+void drawLines(Console& console, char fill) {
   for (int r = 5; r <= 22; ++r) {
     goTo(console, 1, r);
     write(console, BoundedString(std::string("LABEL" + std::to_string(r)).c_str()));
     goTo(console, 38, r);
     write(console, BoundedString(std::string(24, fill)));
   }
+}
+
+void drawPage(Console& console, char fill) {
+  drawFrame(console);
+  drawLines(console, fill);
 }
 
 TEST_F(ConsoleTest, APageRedrawAfterClearEmitsOnlyTheChangedCells) {
@@ -559,6 +612,44 @@ TEST_F(ConsoleTest, APageRedrawAfterClearEmitsOnlyTheChangedCells) {
   EXPECT_EQ(terminal.glyphsPrinted - printedBefore, changed);
   EXPECT_EQ(fake.screenWrites - writesBefore, 1);
   expectTerminalShowsModel(terminal, "after the redraw");
+}
+
+// The page change the assembler makes: the frame's image put back instead of clear and the
+// frame drawn again. The terminal must get the same bytes, and the cursor stand the same.
+TEST_F(ConsoleTest, AFramePutBackAsAnImageEmitsWhatClearAndDrawingWould) {
+  const std::string& screen = fake.memory.screen;
+  clear(console);
+  drawFrame(console);
+  const ScreenImage frame = imageOf(console);
+
+  std::string drawn[2];
+  for (int way = 0; way < 2; ++way) {
+    resetConsole(console);
+    drawPage(console, '0');
+    flush(console);
+    const size_t start = screen.size();
+    for (int page = 1; page <= 3; ++page) {
+      goTo(console, 1, 24);
+      write(console, BoundedString("premi invio"));
+      flush(console);
+      if (way == 0) {
+        clear(console);
+        drawFrame(console);
+      } else {
+        putImage(console, frame);
+      }
+      expectCursor(frame.column, frame.row);
+      if (page < 3) drawLines(console, static_cast<char>('0' + page));  // the last page is short
+      flush(console);
+    }
+    drawn[way] = screen.substr(start);
+  }
+  EXPECT_EQ(drawn[1], drawn[0]);
+  // A model that holds the image already has nothing to emit.
+  const size_t before = screen.size();
+  putImage(console, frame);
+  flush(console);
+  EXPECT_EQ(screen.size() - before, 0u);
 }
 
 TEST_F(ConsoleTest, OneHandOverPerFlushAndNoneBetween) {
