@@ -35,7 +35,8 @@ int16_t lookup(Run& run, std::string_view name) {
 std::vector<std::string> bucketNames(const Run& run, int h) {
   const SymbolEntry&       bucket = run.symbolTable.buckets[h];
   std::vector<std::string> names{bytesOf(nameText(bucket.name))};
-  for (const SymbolNode* node = bucket.next; node != nullptr; node = node->next) {
+  for (const SymbolNode* node = chainNode(run.symbolTable, bucket.next); node != nullptr;
+       node                   = chainNode(run.symbolTable, node->next)) {
     names.push_back(bytesOf(nameText(node->name)));
   }
   return names;
@@ -70,7 +71,7 @@ TEST_F(SymbolTableTest, ClearLeavesEveryBucketEmpty) {
     const SymbolEntry& bucket = run->symbolTable.buckets[h];
     EXPECT_EQ(bytesOf(nameText(bucket.name)), " ") << h;
     EXPECT_EQ(bucket.value, 0);
-    EXPECT_EQ(bucket.next, nullptr);
+    EXPECT_EQ(bucket.next, 0U);
   }
 }
 
@@ -244,6 +245,40 @@ TEST_F(SymbolTableTest, ReleaseGivesEveryNodeBack) {
   EXPECT_EQ(memory.liveAllocations(), before);
   releaseSymbolTable(run->symbolTable);  // a second release finds nothing to give back
   EXPECT_EQ(memory.liveAllocations(), before);
+}
+
+TEST_F(SymbolTableTest, TensOfThousandsOfLabelsKeepTheirChainsAndValues) {
+  // More nodes than the first list of node blocks holds, and an index grown many times over.
+  constexpr int kLabels = 40000;
+  auto          nameOf  = [](int i) {
+    std::string digits = std::to_string(i);
+    return "N" + std::string(7 - digits.size(), '0') + digits;
+  };
+  clearSymbolTable(*run);
+  for (int i = 0; i < kLabels; ++i)
+    define(*run, nameOf(i), "", kLetterColumn, static_cast<int16_t>(i));
+  EXPECT_FALSE(run->flags.duplicateLabel);
+  for (int i = 0; i < kLabels; i += 997) {
+    run->flags.duplicateLabel = false;
+    define(*run, nameOf(i), "     $99", kBlankColumn, 0x7777);
+    EXPECT_TRUE(run->flags.duplicateLabel) << nameOf(i);
+  }
+
+  // Every bucket holds its names in the order they were defined, each once.
+  size_t held = 0;
+  for (int h = 0; h < kBuckets; ++h) {
+    const std::vector<std::string> names = bucketNames(*run, h);
+    for (size_t k = 1; k < names.size(); ++k) ASSERT_LT(names[k - 1], names[k]) << h;
+    held += names.size();
+  }
+  EXPECT_EQ(held, static_cast<size_t>(kLabels));
+
+  int wrong = 0;
+  for (int i = 0; i < kLabels; ++i) wrong += lookup(*run, nameOf(i)) != static_cast<int16_t>(i);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_FALSE(run->flags.unknownOperand);
+  EXPECT_EQ(lookup(*run, nameOf(kLabels)), 0);
+  EXPECT_TRUE(run->flags.unknownOperand);
 }
 
 // The table as written out: 101 lists, each walked from its head, every test by whole name.
