@@ -208,8 +208,10 @@ void releaseSymbolTable(SymbolTable& table) {
     block->~RetiredIndex();
     host().release(block);
   }
-  table.spare      = nullptr;
-  table.spareBytes = 0;
+  table.spare       = nullptr;
+  table.spareBytes  = 0;
+  table.fetchedFrom = nullptr;
+  table.fetchedTo   = nullptr;
   for (int h = 0; h < kBuckets; ++h) {
     table.buckets[h].next = 0;
     table.chainEnds[h]    = 0;
@@ -296,22 +298,48 @@ static void fetchSlot(const ChainIndex& index, const uint8_t* name) {
   __builtin_prefetch(&slot->len);
 }
 
-void prefetchName(const Run& run, const uint8_t* ahead, size_t count, int column) {
+// How many lines ahead the slots of an index larger than the caches are fetched: from memory
+// a slot takes longer than a line or two (a million labels: 250 ms to 236 with 12-byte slots;
+// 16 lines gave 244).
+static constexpr int kFetchLines = 8;
+
+// The fetching ahead in an index larger than the caches, kept out of prefetchName so that a
+// table without chain nodes or a small one pays for none of it. Once kFetchLines lines ahead,
+// each call fetches one line more, so a line costs one search for its CR; a buffer read afresh
+// (the bytes ahead no later than at the last call) or a pass that starts again begins anew.
+[[gnu::noinline]] static void fetchFarAhead(SymbolTable& table, const uint8_t* ahead, size_t count,
+                                            int column) {
+  const uint8_t* const end   = ahead + count;
+  const auto           at    = [](const uint8_t* p) { return reinterpret_cast<uintptr_t>(p); };
+  int                  lines = 1;
+  if (at(ahead) <= at(table.fetchedFrom) || at(table.fetchedTo) < at(ahead) ||
+      at(table.fetchedTo) > at(end)) {
+    table.fetchedTo = ahead;
+    lines           = kFetchLines;
+  }
+  table.fetchedFrom = ahead;
+  for (; lines > 0; --lines) {
+    const uint8_t* line = table.fetchedTo;
+    if (line == end) return;
+    const void* cr = std::memchr(line, '\r', static_cast<size_t>(end - line));
+    if (cr == nullptr) return;
+    if (end - line >= column + 8) fetchSlot(table.chainIndex, line + column);
+    const uint8_t* next = static_cast<const uint8_t*>(cr) + 1;
+    if (next < end && *next == '\n') ++next;
+    table.fetchedTo = next;
+  }
+}
+
+void prefetchName(Run& run, const uint8_t* ahead, size_t count, int column) {
   const ChainIndex& index = run.symbolTable.chainIndex;
   if (index.capacity == 0) return;
-  const uint8_t* const end  = ahead + count;
-  const uint8_t*       line = ahead;
-  // From memory, the next line's slot comes too late: the line after it is fetched instead,
-  // the next one's having been fetched a line before (a million labels: 198 ms of user time
-  // to 182). Its search for the CR costs more than it gains while the index fits in the caches.
+  // While the index fits in the caches, the next line's slot comes in time, and a search for
+  // the lines after it costs more than it gains.
   if (index.capacity > kCachedSlots) {
-    const void* cr = std::memchr(ahead, '\r', count);
-    if (cr == nullptr) return;
-    line = static_cast<const uint8_t*>(cr) + 1;
-    if (line < end && *line == '\n') ++line;
+    fetchFarAhead(run.symbolTable, ahead, count, column);
+  } else if (count >= static_cast<size_t>(column) + 8) {
+    fetchSlot(index, ahead + column);
   }
-  if (end - line < column + 8) return;
-  fetchSlot(index, line + column);
 }
 
 int16_t lookupOperand(Run& run, const BoundedString& name) {

@@ -78,6 +78,10 @@ struct SymbolTable {
   RetiredIndex* retired       = nullptr;
   uint8_t*      spare         = nullptr;  // the newest retired block's bytes not yet cut
   size_t        spareBytes    = 0;
+  // How far prefetchName has fetched ahead in the reader's buffer: the bytes ahead at its last
+  // call, and the start of the line whose slot it fetches next.
+  const uint8_t* fetchedFrom = nullptr;
+  const uint8_t* fetchedTo   = nullptr;
 };
 
 void    clearSymbolTable(Run& run);
@@ -87,8 +91,8 @@ void    defineLabel(Run& run, const BoundedString& label, const BoundedString& o
 // Starts fetching the index slot where a later lookup or definition will look for the eight
 // name bytes from column (counted from 0) of a line to come, so that in a large table the wait
 // for memory overlaps the work before it. ahead holds count bytes read ahead, from the next
-// line on.
-void prefetchName(const Run& run, const uint8_t* ahead, size_t count, int column);
+// line on; called once a line, it keeps the fetching some lines ahead.
+void prefetchName(Run& run, const uint8_t* ahead, size_t count, int column);
 // 0 for a name that is in no bucket (unknownOperand is set).
 int16_t lookupOperand(Run& run, const BoundedString& name);
 // Gives the chain nodes back; the end of a run.

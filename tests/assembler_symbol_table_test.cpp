@@ -247,13 +247,15 @@ TEST_F(SymbolTableTest, ReleaseGivesEveryNodeBack) {
   EXPECT_EQ(memory.liveAllocations(), before);
 }
 
+// N0000000, N0000001 and so on: names of all eight columns, in the order of their numbers.
+std::string nameOf(int i) {
+  const std::string digits = std::to_string(i);
+  return "N" + std::string(7 - digits.size(), '0') + digits;
+}
+
 TEST_F(SymbolTableTest, TensOfThousandsOfLabelsKeepTheirChainsAndValues) {
   // More nodes than the first list of node blocks holds, and an index grown many times over.
   constexpr int kLabels = 40000;
-  auto          nameOf  = [](int i) {
-    std::string digits = std::to_string(i);
-    return "N" + std::string(7 - digits.size(), '0') + digits;
-  };
   clearSymbolTable(*run);
   for (int i = 0; i < kLabels; ++i)
     define(*run, nameOf(i), "", kLetterColumn, static_cast<int16_t>(i));
@@ -279,6 +281,42 @@ TEST_F(SymbolTableTest, TensOfThousandsOfLabelsKeepTheirChainsAndValues) {
   EXPECT_FALSE(run->flags.unknownOperand);
   EXPECT_EQ(lookup(*run, nameOf(kLabels)), 0);
   EXPECT_TRUE(run->flags.unknownOperand);
+}
+
+TEST_F(SymbolTableTest, FetchingAheadReadsOnlyTheBytesItIsGiven) {
+  // An index larger than the caches, where prefetchName looks for lines in the bytes ahead.
+  constexpr int kLabels = 40000;
+  clearSymbolTable(*run);
+  for (int i = 0; i < kLabels; ++i)
+    define(*run, nameOf(i), "", kLetterColumn, static_cast<int16_t>(i));
+
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "         LDAass  " + nameOf(i * 7) + "        \r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"whole lines",               lines                                  },
+      {"cut inside a line",         lines + "         LDAass  N00"         },
+      {"ending in a CR",            lines + "         LDAass  N0000001\r"  },
+      {"short lines and LFs alone", "A\r\nB\r\r\n\nC\n" + lines + "\r\r"   },
+      {"a line without its CR",     "         LDAass  N0000002        \n\n"},
+      {"nothing",                   ""                                     },
+  };
+  for (const Case& c : cases) {
+    // Exactly the bytes of the case, so that a sanitizer sees any read past them.
+    const std::vector<uint8_t> held(c.bytes.begin(), c.bytes.end());
+    const uint8_t* const       end = held.data() + held.size();
+    for (int pass = 0; pass < 2; ++pass) {  // the second starts again from the front
+      for (const uint8_t* ahead = held.data();; ++ahead) {
+        prefetchName(*run, ahead, static_cast<size_t>(end - ahead), 17);
+        if (ahead == end) break;
+      }
+    }
+    EXPECT_EQ(lookup(*run, nameOf(7)), 7) << c.what;
+  }
+  EXPECT_FALSE(run->flags.unknownOperand);
 }
 
 // The table as written out: 101 lists, each walked from its head, every test by whole name.
