@@ -287,8 +287,10 @@ void defineLabel(Run& run, const BoundedString& labelText, const BoundedString& 
   addIndexed(table, node, probed);
 }
 
-// An index of more slots than this lies mostly outside the caches.
-static constexpr uint32_t kCachedSlots = 1u << 16;
+// An index of more slots than this lies mostly outside the caches. One of 2^18 slots (3 MiB,
+// 100,000 labels) still gets the next line's slot in time, and the search for the lines after
+// it cost more (100,000 labels: 27.5 ms to 25.8; 222.6 M instructions to 208.2).
+static constexpr uint32_t kCachedSlots = 1u << 18;
 
 // Starts fetching the slot where a probe for the eight name bytes at name begins; a slot of
 // 12 bytes may end in the cache line after its first.

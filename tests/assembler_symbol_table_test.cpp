@@ -284,8 +284,9 @@ TEST_F(SymbolTableTest, TensOfThousandsOfLabelsKeepTheirChainsAndValues) {
 }
 
 TEST_F(SymbolTableTest, FetchingAheadReadsOnlyTheBytesItIsGiven) {
-  // An index larger than the caches, where prefetchName looks for lines in the bytes ahead.
-  constexpr int kLabels = 40000;
+  // An index larger than the caches (more than 2^18 slots), where prefetchName looks for lines
+  // in the bytes ahead.
+  constexpr int kLabels = 140000;
   clearSymbolTable(*run);
   for (int i = 0; i < kLabels; ++i)
     define(*run, nameOf(i), "", kLetterColumn, static_cast<int16_t>(i));
