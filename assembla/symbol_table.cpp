@@ -72,6 +72,46 @@ int16_t hashLabel(const BoundedString& name) {
   return static_cast<int16_t>(remainder < 0 ? (remainder + kBuckets) % kBuckets : remainder);
 }
 
+// ---- Chain nodes by number ----------------------------------------------------------------
+
+static SymbolNode& nodeAt(const SymbolTable& table, uint32_t number) {
+  const uint32_t taken = number - 1;
+  return table.blocks[taken / kNodesPerBlock].block->nodes[taken % kNodesPerBlock];
+}
+
+const SymbolNode* chainNode(const SymbolTable& table, uint32_t number) {
+  return number == 0 ? nullptr : &nodeAt(table, number);
+}
+
+// A node block for the nodes to come: cut from the newest retired index block when it has
+// room, else allocated; the list of blocks grows by doubling.
+static void addNodeBlock(SymbolTable& table) {
+  const uint32_t held = table.nodeCount / kNodesPerBlock;
+  if (held == table.blockCapacity) {
+    const uint32_t capacity = table.blockCapacity == 0 ? 16 : 2 * table.blockCapacity;
+    void*          list     = host().allocate(sizeof(HeldBlock) * capacity);
+    if (list == nullptr) fatalIoStop(203, HERE);
+    HeldBlock* grown = static_cast<HeldBlock*>(list);
+    for (uint32_t i = 0; i < held; ++i) grown[i] = table.blocks[i];
+    host().release(table.blocks);
+    table.blocks        = grown;
+    table.blockCapacity = capacity;
+  }
+  const bool own   = table.spareBytes < sizeof(NodeBlock);
+  void*      block = own ? host().allocate(sizeof(NodeBlock)) : table.spare;
+  if (block == nullptr) fatalIoStop(203, HERE);
+  if (!own) {
+    table.spare += sizeof(NodeBlock);
+    table.spareBytes -= sizeof(NodeBlock);
+  }
+  table.blocks[held] = HeldBlock{new (block) NodeBlock, own};
+}
+
+static uint32_t newNode(SymbolTable& table) {
+  if (table.nodeCount % kNodesPerBlock == 0) addNodeBlock(table);
+  return ++table.nodeCount;
+}
+
 // ---- The index of chain nodes by name -----------------------------------------------------
 
 static uint32_t slotHash(uint64_t key, int len) {
@@ -82,6 +122,10 @@ static uint32_t slotHash(uint64_t key, int len) {
   return static_cast<uint32_t>(key);
 }
 
+static bool holds(const IndexSlot& held, uint64_t key, int len) {
+  return held.len == len && keyOf(held.key, 8) == key;
+}
+
 // The slot holding name, or the free slot where its probe ended (len 0); nullptr when there
 // is no index yet or the name cannot be held.
 static IndexSlot* probeIndexed(const ChainIndex& index, const BoundedString& name) {
@@ -90,7 +134,7 @@ static IndexSlot* probeIndexed(const ChainIndex& index, const BoundedString& nam
   const uint32_t mask = index.capacity - 1;
   for (uint32_t slot = slotHash(key, name.len) & mask;; slot = (slot + 1) & mask) {
     IndexSlot& held = index.slots[slot];
-    if (held.len == 0 || (held.key == key && held.len == name.len)) return &held;
+    if (held.len == 0 || holds(held, key, name.len)) return &held;
   }
 }
 
@@ -101,7 +145,7 @@ static const IndexSlot* findIndexed(const ChainIndex& index, const BoundedString
 
 static void placeIndexed(ChainIndex& index, const IndexSlot& entry) {
   const uint32_t mask = index.capacity - 1;
-  uint32_t       slot = slotHash(entry.key, entry.len) & mask;
+  uint32_t       slot = slotHash(keyOf(entry.key, 8), entry.len) & mask;
   while (index.slots[slot].len != 0) slot = (slot + 1) & mask;
   index.slots[slot] = entry;
   ++index.count;
@@ -121,8 +165,10 @@ static void retireIndex(SymbolTable& table, IndexSlot* slots, size_t bytes) {
 // free is where the probe for the node's name ended, or nullptr: the index is grown first
 // when it is too full, and the name placed afresh.
 static void addIndexed(SymbolTable& table, const SymbolNode& node, IndexSlot* free) {
-  ChainIndex&     index = table.chainIndex;
-  const IndexSlot entry{keyOf(node.name.bytes, node.name.len), node.value, node.name.len};
+  ChainIndex&    index = table.chainIndex;
+  IndexSlot      entry{{}, node.value, node.name.len};
+  const uint64_t key = keyOf(node.name.bytes, node.name.len);
+  std::memcpy(entry.key, &key, 8);
   if (2 * (index.count + 1) > index.capacity) {  // keep at least half the slots free
     const uint32_t capacity = index.capacity == 0 ? 256 : 2 * index.capacity;
     void*          block    = host().allocate(sizeof(IndexSlot) * capacity);
@@ -146,42 +192,29 @@ static void addIndexed(SymbolTable& table, const SymbolNode& node, IndexSlot* fr
 
 // ---- The table ------------------------------------------------------------------------------
 
-static SymbolNode* newNode(SymbolTable& table) {
-  if (table.nodesTaken == kNodesPerBlock) {
-    const bool own   = table.spareBytes < sizeof(NodeBlock);
-    void*      block = own ? host().allocate(sizeof(NodeBlock)) : table.spare;
-    if (block == nullptr) fatalIoStop(203, HERE);
-    if (!own) {
-      table.spare += sizeof(NodeBlock);
-      table.spareBytes -= sizeof(NodeBlock);
-    }
-    NodeBlock* fresh     = new (block) NodeBlock;
-    fresh->ownAllocation = own;
-    fresh->previous      = table.newestBlock;
-    table.newestBlock    = fresh;
-    table.nodesTaken     = 0;
-  }
-  return &table.newestBlock->nodes[table.nodesTaken++];
-}
-
 void releaseSymbolTable(SymbolTable& table) {
-  while (NodeBlock* block = table.newestBlock) {
-    table.newestBlock = block->previous;
-    const bool own    = block->ownAllocation;
-    block->~NodeBlock();
-    if (own) host().release(block);
+  const uint32_t blocks = (table.nodeCount + kNodesPerBlock - 1) / kNodesPerBlock;
+  for (uint32_t i = 0; i < blocks; ++i) {
+    const HeldBlock held = table.blocks[i];
+    held.block->~NodeBlock();
+    if (held.ownAllocation) host().release(held.block);
   }
+  host().release(table.blocks);
+  table.blocks        = nullptr;
+  table.blockCapacity = 0;
+  table.nodeCount     = 0;
   while (RetiredIndex* block = table.retired) {
     table.retired = block->previous;
     block->~RetiredIndex();
     host().release(block);
   }
-  table.spare      = nullptr;
-  table.spareBytes = 0;
-  table.nodesTaken = kNodesPerBlock;
+  table.spare       = nullptr;
+  table.spareBytes  = 0;
+  table.fetchedFrom = nullptr;
+  table.fetchedTo   = nullptr;
   for (int h = 0; h < kBuckets; ++h) {
-    table.buckets[h].next = nullptr;
-    table.chainEnds[h]    = nullptr;
+    table.buckets[h].next = 0;
+    table.chainEnds[h]    = 0;
   }
   host().release(table.chainIndex.slots);
   table.chainIndex = ChainIndex{};
@@ -191,7 +224,7 @@ void clearSymbolTable(Run& run) {
   SymbolTable& table = run.symbolTable;
   releaseSymbolTable(table);
   for (SymbolEntry& bucket : table.buckets) {
-    bucket.next  = nullptr;
+    bucket.next  = 0;
     bucket.value = 0;
     setName(bucket.name, BoundedString(" "));
   }
@@ -229,49 +262,86 @@ void defineLabel(Run& run, const BoundedString& labelText, const BoundedString& 
 
   // A name is held at most once in the whole table, so the index answers for the chain. The
   // probe's free slot is where the new name goes, unless the index must grow first.
-  const bool atHead = sameName(bucket.name, label);
-  IndexSlot* probed = atHead ? nullptr : probeIndexed(run.symbolTable.chainIndex, label);
+  SymbolTable& table  = run.symbolTable;
+  const bool   atHead = sameName(bucket.name, label);
+  IndexSlot*   probed = atHead ? nullptr : probeIndexed(table.chainIndex, label);
   if (atHead || (probed != nullptr && probed->len != 0)) {
     run.flags.duplicateLabel = true;
     return;
   }
 
-  SymbolNode* node = newNode(run.symbolTable);
-  setName(node->name, label);
+  const uint32_t number = newNode(table);
+  SymbolNode&    node   = nodeAt(table, number);
+  setName(node.name, label);
   // In a chain node a label is a constant when it begins with "#".
-  node->value = label.bytes[0] == '#' ? low16(parseNumber(operand)) : location;
-  node->next  = nullptr;
+  node.value = label.bytes[0] == '#' ? low16(parseNumber(operand)) : location;
+  node.next  = 0;
 
-  SymbolNode*& last = run.symbolTable.chainEnds[h];
-  if (last == nullptr) {
-    bucket.next = node;
+  uint32_t& last = table.chainEnds[h];
+  if (last == 0) {
+    bucket.next = number;
   } else {
-    last->next = node;
+    nodeAt(table, last).next = number;
   }
-  last = node;
-  addIndexed(run.symbolTable, *node, probed);
+  last = number;
+  addIndexed(table, node, probed);
 }
 
-// An index of more slots than this lies mostly outside the caches.
-static constexpr uint32_t kCachedSlots = 1u << 16;
+// An index of more slots than this lies mostly outside the caches. One of 2^18 slots (3 MiB,
+// 100,000 labels) still gets the next line's slot in time, and the search for the lines after
+// it cost more (100,000 labels: 27.5 ms to 25.8; 222.6 M instructions to 208.2).
+static constexpr uint32_t kCachedSlots = 1u << 18;
 
-void prefetchName(const Run& run, const uint8_t* ahead, size_t count, int column) {
+// Starts fetching the slot where a probe for the eight name bytes at name begins; a slot of
+// 12 bytes may end in the cache line after its first.
+static void fetchSlot(const ChainIndex& index, const uint8_t* name) {
+  const IndexSlot* slot = &index.slots[slotHash(keyOf(name, 8), 8) & (index.capacity - 1)];
+  __builtin_prefetch(slot);
+  __builtin_prefetch(&slot->len);
+}
+
+// How many lines ahead the slots of an index larger than the caches are fetched: from memory
+// a slot takes longer than a line or two (a million labels: 250 ms to 236 with 12-byte slots;
+// 16 lines gave 244).
+static constexpr int kFetchLines = 8;
+
+// The fetching ahead in an index larger than the caches, kept out of prefetchName so that a
+// table without chain nodes or a small one pays for none of it. Once kFetchLines lines ahead,
+// each call fetches one line more, so a line costs one search for its CR; a buffer read afresh
+// (the bytes ahead no later than at the last call) or a pass that starts again begins anew.
+[[gnu::noinline]] static void fetchFarAhead(SymbolTable& table, const uint8_t* ahead, size_t count,
+                                            int column) {
+  const uint8_t* const end   = ahead + count;
+  const auto           at    = [](const uint8_t* p) { return reinterpret_cast<uintptr_t>(p); };
+  int                  lines = 1;
+  if (at(ahead) <= at(table.fetchedFrom) || at(table.fetchedTo) < at(ahead) ||
+      at(table.fetchedTo) > at(end)) {
+    table.fetchedTo = ahead;
+    lines           = kFetchLines;
+  }
+  table.fetchedFrom = ahead;
+  for (; lines > 0; --lines) {
+    const uint8_t* line = table.fetchedTo;
+    if (line == end) return;
+    const void* cr = std::memchr(line, '\r', static_cast<size_t>(end - line));
+    if (cr == nullptr) return;
+    if (end - line >= column + 8) fetchSlot(table.chainIndex, line + column);
+    const uint8_t* next = static_cast<const uint8_t*>(cr) + 1;
+    if (next < end && *next == '\n') ++next;
+    table.fetchedTo = next;
+  }
+}
+
+void prefetchName(Run& run, const uint8_t* ahead, size_t count, int column) {
   const ChainIndex& index = run.symbolTable.chainIndex;
   if (index.capacity == 0) return;
-  const uint8_t* const end  = ahead + count;
-  const uint8_t*       line = ahead;
-  // From memory, the next line's slot comes too late: the line after it is fetched instead,
-  // the next one's having been fetched a line before (a million labels: 198 ms of user time
-  // to 182). Its search for the CR costs more than it gains while the index fits in the caches.
+  // While the index fits in the caches, the next line's slot comes in time, and a search for
+  // the lines after it costs more than it gains.
   if (index.capacity > kCachedSlots) {
-    const void* cr = std::memchr(ahead, '\r', count);
-    if (cr == nullptr) return;
-    line = static_cast<const uint8_t*>(cr) + 1;
-    if (line < end && *line == '\n') ++line;
+    fetchFarAhead(run.symbolTable, ahead, count, column);
+  } else if (count >= static_cast<size_t>(column) + 8) {
+    fetchSlot(index, ahead + column);
   }
-  if (end - line < column + 8) return;
-  const uint32_t slot = slotHash(keyOf(line + column, 8), 8) & (index.capacity - 1);
-  __builtin_prefetch(&index.slots[slot]);
 }
 
 int16_t lookupOperand(Run& run, const BoundedString& name) {

@@ -35,7 +35,8 @@ int16_t lookup(Run& run, std::string_view name) {
 std::vector<std::string> bucketNames(const Run& run, int h) {
   const SymbolEntry&       bucket = run.symbolTable.buckets[h];
   std::vector<std::string> names{bytesOf(nameText(bucket.name))};
-  for (const SymbolNode* node = bucket.next; node != nullptr; node = node->next) {
+  for (const SymbolNode* node = chainNode(run.symbolTable, bucket.next); node != nullptr;
+       node                   = chainNode(run.symbolTable, node->next)) {
     names.push_back(bytesOf(nameText(node->name)));
   }
   return names;
@@ -70,7 +71,7 @@ TEST_F(SymbolTableTest, ClearLeavesEveryBucketEmpty) {
     const SymbolEntry& bucket = run->symbolTable.buckets[h];
     EXPECT_EQ(bytesOf(nameText(bucket.name)), " ") << h;
     EXPECT_EQ(bucket.value, 0);
-    EXPECT_EQ(bucket.next, nullptr);
+    EXPECT_EQ(bucket.next, 0U);
   }
 }
 
@@ -244,6 +245,79 @@ TEST_F(SymbolTableTest, ReleaseGivesEveryNodeBack) {
   EXPECT_EQ(memory.liveAllocations(), before);
   releaseSymbolTable(run->symbolTable);  // a second release finds nothing to give back
   EXPECT_EQ(memory.liveAllocations(), before);
+}
+
+// N0000000, N0000001 and so on: names of all eight columns, in the order of their numbers.
+std::string nameOf(int i) {
+  const std::string digits = std::to_string(i);
+  return "N" + std::string(7 - digits.size(), '0') + digits;
+}
+
+TEST_F(SymbolTableTest, TensOfThousandsOfLabelsKeepTheirChainsAndValues) {
+  // More nodes than the first list of node blocks holds, and an index grown many times over.
+  constexpr int kLabels = 40000;
+  clearSymbolTable(*run);
+  for (int i = 0; i < kLabels; ++i)
+    define(*run, nameOf(i), "", kLetterColumn, static_cast<int16_t>(i));
+  EXPECT_FALSE(run->flags.duplicateLabel);
+  for (int i = 0; i < kLabels; i += 997) {
+    run->flags.duplicateLabel = false;
+    define(*run, nameOf(i), "     $99", kBlankColumn, 0x7777);
+    EXPECT_TRUE(run->flags.duplicateLabel) << nameOf(i);
+  }
+
+  // Every bucket holds its names in the order they were defined, each once.
+  size_t held = 0;
+  for (int h = 0; h < kBuckets; ++h) {
+    const std::vector<std::string> names = bucketNames(*run, h);
+    for (size_t k = 1; k < names.size(); ++k) ASSERT_LT(names[k - 1], names[k]) << h;
+    held += names.size();
+  }
+  EXPECT_EQ(held, static_cast<size_t>(kLabels));
+
+  int wrong = 0;
+  for (int i = 0; i < kLabels; ++i) wrong += lookup(*run, nameOf(i)) != static_cast<int16_t>(i);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_FALSE(run->flags.unknownOperand);
+  EXPECT_EQ(lookup(*run, nameOf(kLabels)), 0);
+  EXPECT_TRUE(run->flags.unknownOperand);
+}
+
+TEST_F(SymbolTableTest, FetchingAheadReadsOnlyTheBytesItIsGiven) {
+  // An index larger than the caches (more than 2^18 slots), where prefetchName looks for lines
+  // in the bytes ahead.
+  constexpr int kLabels = 140000;
+  clearSymbolTable(*run);
+  for (int i = 0; i < kLabels; ++i)
+    define(*run, nameOf(i), "", kLetterColumn, static_cast<int16_t>(i));
+
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "         LDAass  " + nameOf(i * 7) + "        \r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"whole lines",               lines                                  },
+      {"cut inside a line",         lines + "         LDAass  N00"         },
+      {"ending in a CR",            lines + "         LDAass  N0000001\r"  },
+      {"short lines and LFs alone", "A\r\nB\r\r\n\nC\n" + lines + "\r\r"   },
+      {"a line without its CR",     "         LDAass  N0000002        \n\n"},
+      {"nothing",                   ""                                     },
+  };
+  for (const Case& c : cases) {
+    // Exactly the bytes of the case, so that a sanitizer sees any read past them.
+    const std::vector<uint8_t> held(c.bytes.begin(), c.bytes.end());
+    const uint8_t* const       end = held.data() + held.size();
+    for (int pass = 0; pass < 2; ++pass) {  // the second starts again from the front
+      for (const uint8_t* ahead = held.data();; ++ahead) {
+        prefetchName(*run, ahead, static_cast<size_t>(end - ahead), 17);
+        if (ahead == end) break;
+      }
+    }
+    EXPECT_EQ(lookup(*run, nameOf(7)), 7) << c.what;
+  }
+  EXPECT_FALSE(run->flags.unknownOperand);
 }
 
 // The table as written out: 101 lists, each walked from its head, every test by whole name.
