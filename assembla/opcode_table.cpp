@@ -83,7 +83,8 @@ void searchOpcode(Run& run, const BoundedString& opcodeField) {
     slot = bisect(table, opcodeField);
   }
   if (slot > 0) {
-    assign(run.opcodeBits, table.slots[slot].value);
+    // assign as one word: a value holds at most eight digits (pfit: 0.8 M fewer instructions).
+    cutColumns(run.opcodeBits, table.slots[slot].value, 1, 8);
   } else {
     run.flags.unknownOpcode = true;
   }
