@@ -39,6 +39,7 @@ constexpr ModeIndex kModeIndex(kModeSteps);
 
 const BoundedString kEightBlanks   = filled(8, 8, ' ');
 const BoundedString kSixteenBlanks = filled(16, 16, ' ');
+constexpr char      kEightZeros[]  = "00000000";
 
 // Character i of a field; positions past its length read as blanks.
 uint8_t characterAt(const BoundedString& field, int position) {
@@ -83,13 +84,11 @@ void encodeAbsolute(Run& run, const BoundedString& operandField) {
 
 void encodePageZero(Run& run, const BoundedString& operandField) {
   encodeAbsolute(run, operandField);
-  // A high byte of eight zeros becomes eight blanks, in place.
-  BoundedString& bits     = run.operandBits;
-  bool           highZero = bits.len >= 16;
-  for (int i = 8; i < 16 && highZero; ++i) highZero = bits.bytes[i] == '0';
-  if (highZero) {
-    bits.len = 8;
-    appendCut(bits, kEightBlanks);
+  // A high byte of eight zeros becomes eight blanks, in place; the eight compared as one word.
+  BoundedString& bits = run.operandBits;
+  if (bits.len >= 16 && std::memcmp(bits.bytes + 8, kEightZeros, 8) == 0) {
+    std::memset(bits.bytes + 8, ' ', 8);  // the field held sixteen, so all eight fit
+    bits.len = 16;
   } else {
     run.flags.pageZeroMismatch = true;
   }
