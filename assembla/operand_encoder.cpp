@@ -95,22 +95,23 @@ void encodePageZero(Run& run, const BoundedString& operandField) {
 }
 
 void encodeHexByte(Run& run, const BoundedString& operandField) {
-  BoundedString nibbles[2] = {BoundedString(4), BoundedString(4)};
+  // Two slots of four digits, one for each character, then eight blanks: built in place of
+  // the field, not as two fields joined (pfit: 0.2 M fewer instructions).
+  uint8_t digits[16];
+  std::memset(digits + 8, ' ', 8);
   for (int i = 1; i <= 2; ++i) {
     const int value = hexValue(characterAt(operandField, i));
     if (value < 0) {
       // A bad character overwrites both slots; a good one after it takes its own back.
-      assign(nibbles[0], BoundedString(" err"));
-      assign(nibbles[1], BoundedString("ore!"));
+      std::memcpy(digits, " errore!", 8);
       run.flags.nonHexOperand = true;
     } else {
-      writeDigits(nibbles[i - 1].bytes, static_cast<unsigned>(value), 4);
-      nibbles[i - 1].len = 4;
+      writeDigits(digits + 4 * (i - 1), static_cast<unsigned>(value), 4);
     }
   }
-  assign(run.operandBits, nibbles[0]);
-  appendCut(run.operandBits, nibbles[1]);
-  appendCut(run.operandBits, kEightBlanks);
+  BoundedString& bits = run.operandBits;
+  bits.len            = static_cast<uint8_t>(bits.capacity < 16 ? bits.capacity : 16);
+  std::memcpy(bits.bytes, digits, bits.len);
 }
 
 OperandForm operandForm(const BoundedString& modeCode) {
