@@ -36,6 +36,7 @@ constexpr ModeStep kModeSteps[] = {
 };
 
 constexpr ModeIndex kModeIndex(kModeSteps);
+static_assert(kModeIndex.eachCodeInItsOwnSlot);
 
 const BoundedString kEightBlanks   = filled(8, 8, ' ');
 const BoundedString kSixteenBlanks = filled(16, 16, ' ');
