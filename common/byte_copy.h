@@ -11,8 +11,9 @@
 // bytes is four moves of 16 and one test of its length, where a loop of 16-byte blocks tested
 // against both ends of both sides took twice the instructions, and the library's memcpy a call
 // and its size classes (pfit: 1.4 M fewer of 60.8 M instructions; the two pieces of 32 in
-// place of a loop of 16 and a last block, 0.5 M fewer of 51.4 M).
-inline void copyBytes(uint8_t* to, const uint8_t* from, size_t count) {
+// place of a loop of 16 and a last block, 0.5 M fewer of 51.4 M). Inline at every call, where
+// the compiler's own limits kept three calls in pass 2's loop (0.2 M fewer of 50.2 M).
+[[gnu::always_inline]] inline void copyBytes(uint8_t* to, const uint8_t* from, size_t count) {
   if (count > 32) {
     size_t i = 0;
     for (; i + 64 < count; i += 16) std::memcpy(to + i, from + i, 16);
