@@ -129,7 +129,8 @@ void encodeOperand(Run& run, const BoundedString& opcodeField, const BoundedStri
         run.flags.unknownMode = true;
         break;
       case Step::none:
-        assign(run.operandBits, kSixteenBlanks);
+        // assign as a move of sixteen (100,000 lines without labels: 0.27 M fewer instructions)
+        cutColumns(run.operandBits, kSixteenBlanks, 1, 16);
         break;
       case Step::absolute:
         encodeAbsolute(run, operandField);
