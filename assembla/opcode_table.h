@@ -25,7 +25,7 @@ struct IndexedKey {
 
 struct OpcodeTable {
   OpcodeEntry slots[kOpcodeRows + 1];  // slots 1 to 160; 0 unused
-  IndexedKey  index[512];              // open addressing by a hash of the key
+  IndexedKey  index[1024];             // open addressing by a hash of the key
 };
 
 void loadOpcodeTable(Run& run);
