@@ -38,7 +38,6 @@ constexpr ModeStep kModeSteps[] = {
 constexpr ModeIndex kModeIndex(kModeSteps);
 static_assert(kModeIndex.eachCodeInItsOwnSlot);
 
-const BoundedString kEightBlanks   = filled(8, 8, ' ');
 const BoundedString kSixteenBlanks = filled(16, 16, ' ');
 constexpr char      kEightZeros[]  = "00000000";
 
