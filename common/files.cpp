@@ -54,9 +54,12 @@ const uint8_t* lineStop(const uint8_t* bytes, size_t count) {
 
 // The usual line, its 33 columns and CR LF, lies within the first three blocks of 16 bytes.
 constexpr size_t kLineWindow = 48;
+// Past any buffer, so that a window without a CR fails the test a found CR must pass, with no
+// test of its own (100,000 lines without labels: 0.2 M fewer of 129.9 M instructions).
+constexpr size_t kNoCarriageReturn = SIZE_MAX;
 
-// Where the first CR stands among the kLineWindow bytes from `from`, or kLineWindow where none
-// does; the bytes are copied whole to `to` on the way. The blocks are compared with CR as they
+// Where the first CR stands among the kLineWindow bytes from `from`, or kNoCarriageReturn where
+// none does; the bytes are copied whole to `to` on the way. The blocks are compared with CR as they
 // are copied, where the library's memchr and the copy after it read the line twice (pfit: 2.9 M
 // fewer of 54.7 M instructions, 1.2 M of them by the memchr path moving to readUnusualLine).
 size_t copyWindowToCarriageReturn(uint8_t* to, const uint8_t* from) {
@@ -70,11 +73,12 @@ size_t copyWindowToCarriageReturn(uint8_t* to, const uint8_t* from) {
         static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, carriageReturn)));
     found |= static_cast<uint64_t>(mask) << at;
   }
-  return found != 0 ? static_cast<size_t>(std::countr_zero(found)) : kLineWindow;
+  return found != 0 ? static_cast<size_t>(std::countr_zero(found)) : kNoCarriageReturn;
 #else
   std::memcpy(to, from, kLineWindow);
   const void* cr = std::memchr(from, kCarriageReturn, kLineWindow);
-  return cr != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - from) : kLineWindow;
+  return cr != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - from)
+                       : kNoCarriageReturn;
 #endif
 }
 
@@ -187,7 +191,7 @@ void readLine(TextReader& reader, BoundedString& field, Place place) {
   const size_t at = reader.position;
   if (at < reader.endOfText && at + kLineWindow <= sizeof reader.buffer) {
     const size_t line = copyWindowToCarriageReturn(field.bytes, reader.buffer + at);
-    if (line < kLineWindow && line < reader.endOfText - at && at + line + 1 < reader.filled) {
+    if (line < reader.endOfText - at && at + line + 1 < reader.filled) {
       field.len       = static_cast<uint8_t>(line < field.capacity ? line : field.capacity);
       const size_t cr = at + line;
       reader.position = reader.buffer[cr + 1] == kLineFeed ? cr + 2 : cr + 1;
