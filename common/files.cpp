@@ -150,6 +150,24 @@ namespace {
 // by a 1Ah; field.len is 0. Kept out of readLine so that the usual line saves and restores no
 // registers for it (pfit: 1.05 M fewer of 59.9 M instructions before the window, 1.2 M after).
 [[gnu::noinline]] void readUnusualLine(TextReader& reader, BoundedString& field, Place place) {
+  // A line longer than the window that the buffer holds whole, as the usual line is: its CR
+  // and the byte after it buffered, no 1Ah before the CR. One search and one copy, not the
+  // loop below (pfit's lines with 29 columns of comment: 8.7 M fewer of 63.6 M instructions).
+  if (reader.position < reader.endOfText) {
+    const uint8_t* from = reader.buffer + reader.position;
+    const void*    cr   = std::memchr(from, kCarriageReturn, reader.endOfText - reader.position);
+    const size_t   line =
+        cr != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - from) : 0;
+    if (cr != nullptr && reader.position + line + 1 < reader.filled) {
+      const size_t taken = line < field.capacity ? line : field.capacity;
+      copyBytes(field.bytes, from, taken);
+      field.len = static_cast<uint8_t>(taken);
+      reader.position += line + 1;
+      if (reader.buffer[reader.position] == kLineFeed) ++reader.position;
+      return;
+    }
+  }
+
   // Take bytes up to the CR or 1Ah, the physical end, or a full field.
   while (field.len < field.capacity && byteReady(reader, place)) {
     const uint8_t* from  = reader.buffer + reader.position;
