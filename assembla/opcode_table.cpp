@@ -11,7 +11,6 @@ static constexpr uint16_t kUnit = 0x0013;
 void loadOpcodeTable(Run& run) {
   OpcodeTable& table = run.opcodeTable;
   for (OpcodeEntry& slot : table.slots) slot.loaded = false;
-  forgetSearches(table);
 
   TextReader reader;
   openForReading(reader, kOpcodeTableName, HERE);
@@ -25,6 +24,7 @@ void loadOpcodeTable(Run& run) {
     assign(slot.value, substring(line, 9, 8));
     slot.loaded = true;
   }
+  indexKeys(table);
 }
 
 // The search's order: a slot that no line filled matches nothing and sorts above everything.
@@ -52,38 +52,61 @@ static int bisect(const OpcodeTable& table, const BoundedString& opcodeField) {
   return 0;
 }
 
-void forgetSearches(OpcodeTable& table) {
-  for (RememberedSearch& search : table.remembered) search = RememberedSearch{};
+namespace {
+
+// An argument of one to eight bytes as one word, zero past its length.
+uint64_t keyWord(const BoundedString& text) {
+  uint64_t key = 0;
+  // A padded line's field has all eight columns: one load, not a copy of any length (pfit:
+  // 1.0 M of 63.5 M instructions, with the same load for the label index's keys).
+  if (text.len == 8) {
+    std::memcpy(&key, text.bytes, 8);
+  } else {
+    std::memcpy(&key, text.bytes, text.len);
+  }
+  return key;
 }
 
-// A program uses a few dozen keys over and over: each key's bisection is done once and its
-// result remembered (pfit: the search took 4.0 M of 69 M instructions, 1.7 M remembered).
-void searchOpcode(Run& run, const BoundedString& opcodeField) {
-  OpcodeTable&      table      = run.opcodeTable;
-  int               slot       = -1;
-  RememberedSearch* remembered = nullptr;
-  if (opcodeField.len >= 1 && opcodeField.len <= 8) {
-    uint64_t key = 0;
-    // A padded line's field has all eight columns: one load, not a copy of any length (pfit:
-    // 1.0 M of 63.5 M instructions, with the same load for the label index's keys).
-    if (opcodeField.len == 8) {
-      std::memcpy(&key, opcodeField.bytes, 8);
-    } else {
-      std::memcpy(&key, opcodeField.bytes, opcodeField.len);
-    }
-    remembered = &table.remembered[((key ^ opcodeField.len) * 0x9E3779B97F4A7C15ULL) >> 54];
-    if (remembered->slot >= 0 && remembered->key == key && remembered->len == opcodeField.len) {
-      slot = remembered->slot;
-    } else {
-      *remembered =
-          RememberedSearch{key, opcodeField.len, static_cast<int16_t>(bisect(table, opcodeField))};
-      slot = remembered->slot;
-    }
-  } else {
-    slot = bisect(table, opcodeField);
+// Where the index holds the key, or the free place where it would go.
+IndexedKey& find(OpcodeTable& table, uint64_t key, uint8_t len) {
+  constexpr size_t kPlaces = sizeof table.index / sizeof table.index[0];
+  static_assert(kPlaces == 1024);
+  size_t at = static_cast<size_t>(((key ^ len) * 0x9E3779B97F4A7C15ULL) >> 54);
+  while (table.index[at].len != 0 && (table.index[at].key != key || table.index[at].len != len)) {
+    at = (at + 1) % kPlaces;
   }
+  return table.index[at];
+}
+
+}  // namespace
+
+void indexKeys(OpcodeTable& table) {
+  for (IndexedKey& place : table.index) place = IndexedKey{};
+  for (int n = 1; n <= kOpcodeRows; ++n) {
+    const OpcodeEntry& entry = table.slots[n];
+    if (!entry.loaded || entry.key.len == 0 || entry.key.len > 8) continue;
+    const uint64_t key   = keyWord(entry.key);
+    IndexedKey&    place = find(table, key, entry.key.len);
+    if (place.len == 0)
+      place = IndexedKey{key, entry.key.len, static_cast<int16_t>(bisect(table, entry.key))};
+  }
+}
+
+// A program uses a few dozen keys over and over, and a table has at most 160: each key's
+// bisection is done once, when the table is loaded, and the search finds its result in the
+// index (pfit: the search took 4.0 M of 69 M instructions; 1.7 M when each result was
+// remembered as first found, in a cache of 1,024 places where 2,643 of 32,567 lines bisected
+// again; 1.2 M with the index). 1,024 places for at most 160 keys, so that a key is nearly
+// always in its first (512: 26,000 instructions of further probes and 9,000 mispredicted
+// branches in callgrind's model; 1,024: 0.1 M fewer instructions and 5,000 mispredicted).
+void searchOpcode(Run& run, const BoundedString& opcodeField) {
+  OpcodeTable& table = run.opcodeTable;
+  const int    slot  = opcodeField.len >= 1 && opcodeField.len <= 8
+                           ? find(table, keyWord(opcodeField), opcodeField.len).slot
+                           : bisect(table, opcodeField);
   if (slot > 0) {
-    assign(run.opcodeBits, table.slots[slot].value);
+    // assign as one word: a value holds at most eight digits (pfit: 0.8 M fewer instructions).
+    cutColumns(run.opcodeBits, table.slots[slot].value, 1, 8);
   } else {
     run.flags.unknownOpcode = true;
   }

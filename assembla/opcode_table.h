@@ -14,20 +14,21 @@ struct OpcodeEntry {
   bool          loaded = false;  // slots past the file's last line match nothing, sort above all
 };
 
-// What the search found for an argument it was given before: the search depends only on the
-// slots and the argument, so while the slots stay as they are, its result stays too.
-struct RememberedSearch {
-  uint64_t key  = 0;   // the argument's bytes, zero past its length
-  uint8_t  len  = 0;   // the argument's length, 1 to 8
-  int16_t  slot = -1;  // the slot found, 0 for none; -1: nothing remembered here
+// A key that a loaded slot holds, with the slot the bisection finds for it. The bisection finds
+// a slot only for an argument equal to that slot's key, so an argument that is no slot's key
+// finds none, and the index answers for every argument as the bisection does.
+struct IndexedKey {
+  uint64_t key  = 0;  // the key's bytes, zero past its length
+  uint8_t  len  = 0;  // the key's length, 1 to 8; 0: a free place
+  int16_t  slot = 0;  // the slot the bisection finds for the key, 0 for none
 };
 
 struct OpcodeTable {
-  OpcodeEntry      slots[kOpcodeRows + 1];  // slots 1 to 160; 0 unused
-  RememberedSearch remembered[1024];        // by a hash of the argument
+  OpcodeEntry slots[kOpcodeRows + 1];  // slots 1 to 160; 0 unused
+  IndexedKey  index[1024];             // open addressing by a hash of the key
 };
 
 void loadOpcodeTable(Run& run);
 void searchOpcode(Run& run, const BoundedString& opcodeField);
-// Forgets the results remembered; for a caller that changes the slots itself.
-void forgetSearches(OpcodeTable& table);
+// Indexes the slots' keys again; for a caller that changes the slots itself.
+void indexKeys(OpcodeTable& table);

@@ -33,6 +33,7 @@ constexpr ModeSize kModeSizes[] = {
 };
 
 constexpr ModeIndex kModeIndex(kModeSizes);
+static_assert(kModeIndex.eachCodeInItsOwnSlot);
 
 }  // namespace
 

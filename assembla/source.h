@@ -47,17 +47,22 @@ inline uint32_t modeKey(const BoundedString& text, int start) {
 // The rows of a table of mode codes by key: open addressing in 32 slots, built at compile time
 // from the table (at most 16 rows, each code once).
 struct ModeIndex {
-  static constexpr int kSlots       = 32;
-  uint32_t             keys[kSlots] = {};  // 0: a free slot
-  uint8_t              rows[kSlots] = {};
+  static constexpr int kSlots               = 32;
+  uint32_t             keys[kSlots]         = {};  // 0: a free slot
+  uint8_t              rows[kSlots]         = {};
+  bool                 eachCodeInItsOwnSlot = true;  // no code is found past its first probe
 
-  static constexpr int slotOf(uint32_t key) { return static_cast<int>((key * 0x9E3779B1u) >> 27); }
+  // A multiplier under which the fourteen codes each have a slot of their own, so a line's
+  // mode is found at the first probe, where one code in four took a second or a third (pfit:
+  // 0.1 M fewer of 50.3 M instructions, 12,000 fewer mispredicted branches in callgrind's model).
+  static constexpr int slotOf(uint32_t key) { return static_cast<int>((key * 0x9E3779BFu) >> 27); }
 
   template <typename Row, size_t N>
   constexpr explicit ModeIndex(const Row (&table)[N]) {
     static_assert(N <= kSlots / 2);
     for (size_t row = 0; row < N; ++row) {
       int slot = slotOf(modeKey(table[row].code));
+      if (keys[slot] != 0) eachCodeInItsOwnSlot = false;
       while (keys[slot] != 0) slot = (slot + 1) % kSlots;
       keys[slot] = modeKey(table[row].code);
       rows[slot] = static_cast<uint8_t>(row);

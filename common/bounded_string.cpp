@@ -15,6 +15,15 @@ void assign(BoundedString& destination, const BoundedString& source) {
   destination.len = static_cast<uint8_t>(count);
 }
 
+void cutColumnsInPart(BoundedString& field, const BoundedString& text, int start, int count) {
+  int taken = start > text.len ? 0 : text.len - start + 1;
+  if (taken > count) taken = count;
+  if (taken > field.capacity) taken = field.capacity;
+  if (taken < 0) taken = 0;
+  copyBlocks(field, 0, text, start - 1, taken);
+  field.len = static_cast<uint8_t>(taken);
+}
+
 int length(const BoundedString& text) {
   return text.len;
 }

@@ -3,6 +3,9 @@
 
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "byte_copy.h"
 #include "fatal.h"
@@ -49,6 +52,36 @@ const uint8_t* lineStop(const uint8_t* bytes, size_t count) {
   return static_cast<const uint8_t*>(eot != nullptr ? eot : cr);
 }
 
+// The usual line, its 33 columns and CR LF, lies within the first three blocks of 16 bytes.
+constexpr size_t kLineWindow = 48;
+// Past any buffer, so that a window without a CR fails the test a found CR must pass, with no
+// test of its own (100,000 lines without labels: 0.2 M fewer of 129.9 M instructions).
+constexpr size_t kNoCarriageReturn = SIZE_MAX;
+
+// Where the first CR stands among the kLineWindow bytes from `from`, or kNoCarriageReturn where
+// none does; the bytes are copied whole to `to` on the way. The blocks are compared with CR as they
+// are copied, where the library's memchr and the copy after it read the line twice (pfit: 2.9 M
+// fewer of 54.7 M instructions, 1.2 M of them by the memchr path moving to readUnusualLine).
+size_t copyWindowToCarriageReturn(uint8_t* to, const uint8_t* from) {
+#if defined(__SSE2__)
+  const __m128i carriageReturn = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
+  uint64_t      found          = 0;
+  for (size_t at = 0; at < kLineWindow; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), block);
+    const auto mask =
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, carriageReturn)));
+    found |= static_cast<uint64_t>(mask) << at;
+  }
+  return found != 0 ? static_cast<size_t>(std::countr_zero(found)) : kNoCarriageReturn;
+#else
+  std::memcpy(to, from, kLineWindow);
+  const void* cr = std::memchr(from, kCarriageReturn, kLineWindow);
+  return cr != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - from)
+                       : kNoCarriageReturn;
+#endif
+}
+
 void requireReadable(const TextReader& reader, Place place) {
   if (reader.handle < 0) fatalIoStop(kNotOpenToRead, place);
 }
@@ -81,6 +114,12 @@ void startRecordFile(RecordFile& file, int handle) {
   file.readFilled   = 0;
 }
 
+// The file's position moves on by bytes, and its size with it.
+void advance(RecordFile& file, int64_t bytes) {
+  file.position += bytes;
+  if (file.position > file.size) file.size = file.position;
+}
+
 void requireOpen(const RecordFile& file, Place place) {
   if (file.handle < 0) fatalIoStop(kNotOpen, place);
 }
@@ -107,11 +146,28 @@ bool atEnd(TextReader& reader, Place place) {
 
 namespace {
 
-// readLine for a line the buffer does not hold whole, or one cut by a 1Ah; field.len is 0.
-// Kept out of readLine so that the usual line saves and restores fewer registers, with
-// atEnd's test on the buffer (pfit: 1.05 M fewer of 59.9 M instructions).
-[[gnu::noinline]] void readLineAcrossBuffers(TextReader& reader, BoundedString& field,
-                                             Place place) {
+// readLine for a line longer than the window, one the buffer does not hold whole, or one cut
+// by a 1Ah; field.len is 0. Kept out of readLine so that the usual line saves and restores no
+// registers for it (pfit: 1.05 M fewer of 59.9 M instructions before the window, 1.2 M after).
+[[gnu::noinline]] void readUnusualLine(TextReader& reader, BoundedString& field, Place place) {
+  // A line longer than the window that the buffer holds whole, as the usual line is: its CR
+  // and the byte after it buffered, no 1Ah before the CR. One search and one copy, not the
+  // loop below (pfit's lines with 29 columns of comment: 8.7 M fewer of 63.6 M instructions).
+  if (reader.position < reader.endOfText) {
+    const uint8_t* from = reader.buffer + reader.position;
+    const void*    cr   = std::memchr(from, kCarriageReturn, reader.endOfText - reader.position);
+    const size_t   line =
+        cr != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - from) : 0;
+    if (cr != nullptr && reader.position + line + 1 < reader.filled) {
+      const size_t taken = line < field.capacity ? line : field.capacity;
+      copyBytes(field.bytes, from, taken);
+      field.len = static_cast<uint8_t>(taken);
+      reader.position += line + 1;
+      if (reader.buffer[reader.position] == kLineFeed) ++reader.position;
+      return;
+    }
+  }
+
   // Take bytes up to the CR or 1Ah, the physical end, or a full field.
   while (field.len < field.capacity && byteReady(reader, place)) {
     const uint8_t* from  = reader.buffer + reader.position;
@@ -148,22 +204,19 @@ void readLine(TextReader& reader, BoundedString& field, Place place) {
   requireReadable(reader, place);
   field.len = 0;
 
-  // The usual line: its CR and the byte after it already buffered, no 1Ah before the CR.
-  if (reader.position < reader.endOfText) {
-    const uint8_t* from = reader.buffer + reader.position;
-    const void*    cr   = std::memchr(from, kCarriageReturn, reader.endOfText - reader.position);
-    const size_t   line =
-        cr != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - from) : 0;
-    if (cr != nullptr && reader.position + line + 1 < reader.filled) {
-      const size_t taken = line < field.capacity ? line : field.capacity;
-      copyBytes(field.bytes, from, taken);
-      field.len = static_cast<uint8_t>(taken);
-      reader.position += line + 1;
-      if (reader.buffer[reader.position] == kLineFeed) ++reader.position;
+  // The usual line: within the window, its CR and the byte after it already buffered, no 1Ah
+  // before the CR.
+  const size_t at = reader.position;
+  if (at < reader.endOfText && at + kLineWindow <= sizeof reader.buffer) {
+    const size_t line = copyWindowToCarriageReturn(field.bytes, reader.buffer + at);
+    if (line < reader.endOfText - at && at + line + 1 < reader.filled) {
+      field.len       = static_cast<uint8_t>(line < field.capacity ? line : field.capacity);
+      const size_t cr = at + line;
+      reader.position = reader.buffer[cr + 1] == kLineFeed ? cr + 2 : cr + 1;
       return;
     }
   }
-  readLineAcrossBuffers(reader, field, place);
+  readUnusualLine(reader, field, place);
 }
 
 // ---- Text writer --------------------------------------------------------------------------
@@ -250,8 +303,7 @@ void writeRecord(RecordFile& file, int16_t value, Place place) {
     setPendingBytes(file, held + 2, place);
     if (held + 2 == sizeof file.pending) check(handOver(file), place);
   }
-  file.position += 2;
-  if (file.position > file.size) file.size = file.position;
+  advance(file, 2);
 }
 
 void writeRecords(RecordFile& file, const int16_t* values, int count, Place place) {
@@ -274,11 +326,14 @@ void writeRecords(RecordFile& file, const int16_t* values, int count, Place plac
     }
   }
   setPendingBytes(file, held + bytes, place);
-  file.position += static_cast<int64_t>(bytes) - 2;  // a failing hand-over stops at the last
-  if (file.position > file.size) file.size = file.position;
-  if (held + bytes == sizeof file.pending) check(handOver(file), place);
-  file.position += 2;
-  if (file.position > file.size) file.size = file.position;
+  // The usual batch: the position moved once (pfit: 0.3 M fewer of 50.0 M instructions).
+  if (held + bytes < sizeof file.pending) {
+    advance(file, static_cast<int64_t>(bytes));
+  } else {
+    advance(file, static_cast<int64_t>(bytes) - 2);  // a failing hand-over stops at the last
+    check(handOver(file), place);
+    advance(file, 2);
+  }
 }
 
 int16_t readRecord(RecordFile& file, Place place) {

@@ -21,7 +21,6 @@ std::string rowDigits(int row) {
 
 // Slots 1 to keys.size() hold the keys in the order given; the rest stay unloaded.
 void fillTable(Run& run, const std::vector<std::string>& keys) {
-  forgetSearches(run.opcodeTable);
   for (int k = 1; k <= kOpcodeRows; ++k) {
     OpcodeEntry& slot = run.opcodeTable.slots[k];
     slot.loaded       = k <= static_cast<int>(keys.size());
@@ -29,6 +28,7 @@ void fillTable(Run& run, const std::vector<std::string>& keys) {
     assign(slot.key, text(keys[static_cast<size_t>(k - 1)]));
     assign(slot.value, text(rowDigits(k)));
   }
+  indexKeys(run.opcodeTable);
 }
 
 // The search as written out: all 160 iterations, every one.
