@@ -187,8 +187,9 @@ bool allPlain(__m128i sixteen) {
 
 // Eight plain cells at a time, and the plain cells before a glyph as one word: the screen is
 // mostly letters and digits, and the renderer's glyph loop was most of its time (pfit: 22.5 M
-// of 101 M instructions in the renderer).
-char* appendGlyphs(char* out, const uint8_t* row, int start, int end) {
+// of 101 M instructions in the renderer). Inline in both kinds of row: called, it cost pfit
+// 0.8 M instructions.
+inline char* appendGlyphs(char* out, const uint8_t* row, int start, int end) {
   int c = start;
 #if defined(__SSE2__)
   // A span of sixteen cells or more as blocks of sixteen tested at once, the last block ending
@@ -242,10 +243,21 @@ char* appendGlyphs(char* out, const uint8_t* row, int start, int end) {
 }
 
 // A row's cells as bits, one a cell: cells 0-63 in low, 64-79 in high, and bits beyond the
-// row as if their cells did not change.
+// row as if their cells did not change. Past is the bit one past the row.
 struct RowBits {
-  uint64_t low, high;
+  uint64_t             low, high;
+  static constexpr int kPast = kColumns;
 };
+
+// The same for a row whose changes all lie in its first 63 cells, as pass 2's rows do: cells
+// 0-63 in one word, the spans found by plain shifts (pfit: 50.5 M instructions to 49.1 M). The
+// cells after them did not change, so every span ends by cell 63, which is also the bit past
+// the row.
+struct NearBits {
+  uint64_t             low;
+  static constexpr int kPast = 63;
+};
+constexpr int kNearCells = 63;
 
 RowBits operator&(RowBits a, RowBits b) {
   return {a.low & b.low, a.high & b.high};
@@ -274,6 +286,37 @@ int firstAtOrAfter(RowBits a, int from) {
 }
 bool none(RowBits a) {
   return (a.low | a.high) == 0;
+}
+RowBits pastRow(RowBits) {
+  return {0, 1ULL << (RowBits::kPast - 64)};
+}
+RowBits wordFirsts(RowBits) {
+  return {kEachByte, kEachByte & 0xFFFF};
+}
+
+NearBits operator&(NearBits a, NearBits b) {
+  return {a.low & b.low};
+}
+NearBits operator|(NearBits a, NearBits b) {
+  return {a.low | b.low};
+}
+NearBits operator~(NearBits a) {
+  return {~a.low};
+}
+NearBits down(NearBits a, int k) {
+  return {a.low >> k};
+}
+NearBits up(NearBits a, int k) {
+  return {a.low << k};
+}
+int firstAtOrAfter(NearBits a, int from) {
+  return __builtin_ctzll(a.low & ~0ULL << from);
+}
+NearBits pastRow(NearBits) {
+  return {1ULL << NearBits::kPast};
+}
+NearBits wordFirsts(NearBits) {
+  return {kEachByte};
 }
 
 // Whether two rows hold the same cells: sixteen at a time without the library's call, for
@@ -324,14 +367,31 @@ RowBits changedCells(const uint8_t* cells, const uint8_t* shown) {
 // Where a span stops: at the first of more than kShortGap equal cells, unless they are the
 // six inside a word of eight cells whose first and last cells changed (a span joins a word's
 // changes whatever lies between them, and reaches on into the next word across a gap of at
-// most kShortGap cells). Past the row every cell is such a stop.
-RowBits spanStops(RowBits changed) {
+// most kShortGap cells). Past the row every cell is such a stop. Said of the changed cells, so
+// that every shift brings in cells that did not change.
+template <class Bits>
+Bits spanStops(Bits changed) {
   static_assert(kShortGap == 5, "the runs of six equal cells are found by the doubling below");
-  const RowBits equal = ~changed;
-  const RowBits two   = equal & down(equal, 1);
-  const RowBits six   = two & down(two, 2) & down(two, 4);
-  const RowBits firsts{kEachByte, kEachByte & 0xFFFF};  // every word's first cell
-  return six & ~up(changed & down(changed, 7) & firsts, 1);
+  const Bits near   = changed | down(changed, 1);  // a change in this cell or the next
+  const Bits joined = up(changed & down(changed, 7) & wordFirsts(changed), 1);
+  return ~(near | down(near, 2) | down(near, 4) | joined);
+}
+
+// A row's spans: each a CUP where the terminal's cursor stands elsewhere, and its glyphs. The
+// terminal's cursor is left after the last.
+template <class Bits>
+char* appendSpans(char* out, const uint8_t* cells, int r, Bits changed, int& column, int& row) {
+  const Bits stops  = spanStops(changed);
+  const Bits starts = changed | pastRow(changed);
+  for (int start = firstAtOrAfter(starts, 0); start < Bits::kPast;) {
+    const int end = firstAtOrAfter(stops, start);  // after its last change
+    if (column != start + 1 || row != r + 1) out = appendCup(out, start + 1, r + 1);
+    out    = appendGlyphs(out, cells, start, end);
+    column = end + 1;
+    row    = r + 1;
+    start  = firstAtOrAfter(starts, end);
+  }
+  return out;
 }
 
 // Emits the cells that differ between the model and the terminal, in the rows that may differ:
@@ -358,15 +418,10 @@ void bringCellsUpToDate(Console& console) {
     uint8_t*       shown   = console.shown[r];
     const RowBits  changed = changedCells(cells, shown);
     if (none(changed)) continue;
-    const RowBits stops  = spanStops(changed);
-    const RowBits starts = changed | RowBits{0, 1ULL << (kColumns - 64)};  // and one past the row
-    for (int start = firstAtOrAfter(starts, 0); start < kColumns;) {
-      const int end = firstAtOrAfter(stops, start);  // after its last change
-      if (column != start + 1 || row != r + 1) out = appendCup(out, start + 1, r + 1);
-      out    = appendGlyphs(out, cells, start, end);
-      column = end + 1;
-      row    = r + 1;
-      start  = firstAtOrAfter(starts, end);
+    if (changed.high == 0 && changed.low >> kNearCells == 0) {
+      out = appendSpans(out, cells, r, NearBits{changed.low}, column, row);
+    } else {
+      out = appendSpans(out, cells, r, changed, column, row);
     }
     std::memcpy(shown, cells, kColumns);
     // A glyph in column 80 leaves the terminal about to wrap: never rely on where it goes.
