@@ -177,11 +177,11 @@ __m128i sixteenAt(const uint8_t* bytes) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
 }
 
-// Whether sixteen cells are all printable ASCII; as signed bytes those from 128 up are below 0.
-bool allPlain(__m128i sixteen) {
-  const __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(sixteen, _mm_set1_epi8(31)),
-                                      _mm_cmplt_epi8(sixteen, _mm_set1_epi8(127)));
-  return _mm_movemask_epi8(plain) == 0xFFFF;
+// A bit for each of sixteen cells that is not printable ASCII: one more than a printable byte
+// is 33 to 127 as a signed byte, and one more than any other byte is below 33.
+unsigned notPlainCells(__m128i sixteen) {
+  const __m128i next = _mm_add_epi8(sixteen, _mm_set1_epi8(1));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(33), next)));
 }
 #endif
 
@@ -192,19 +192,29 @@ bool allPlain(__m128i sixteen) {
 inline char* appendGlyphs(char* out, const uint8_t* row, int start, int end) {
   int c = start;
 #if defined(__SSE2__)
-  // A span of sixteen cells or more as blocks of sixteen tested at once, the last block ending
-  // at the span's end; on a glyph, word by word from that block on (pfit: 54.9 M instructions
-  // to 54.2 M).
-  if (end - c >= 16) {
-    for (;; c += 16) {
-      const bool    last  = end - c <= 16;
-      const int     at    = last ? end - 16 : c;
-      const __m128i block = sixteenAt(row + at);
-      if (!allPlain(block)) break;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (at - start)), block);
-      if (last) return out + (end - start);
+  // Sixteen cells at a time while the block lies inside the row: the block is copied whole and
+  // the span goes on after it, or ends in it, or goes on after the first glyph in the cells of
+  // it that are the span's (pfit: 49.1 M instructions to 47.5 M, vedibit on a million lines' bit
+  // file 541 M to 536 M). The output has room for the block's cells past the span.
+  while (c <= kColumns - 16) {
+    const __m128i block = sixteenAt(row + c);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+    const int left  = end - c;
+    unsigned  marks = notPlainCells(block);
+    if (left < 16) marks &= (1u << left) - 1;
+    if (marks == 0) {
+      if (left <= 16) return out + left;
+      out += 16;
+      c += 16;
+      continue;
     }
-    out += c - start;
+    const int    plain = __builtin_ctz(marks);  // the cells before the first glyph
+    const Glyph& glyph = kGlyphTable.glyphs[row[c + plain]];
+    out += plain;
+    std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
+    out += glyph.length;
+    c += plain + 1;
+    if (c == end) return out;
   }
 #endif
   while (c + 8 <= end) {
@@ -405,10 +415,10 @@ char* appendSpans(char* out, const uint8_t* cells, int r, Bits changed, int& col
 void bringCellsUpToDate(Console& console) {
   if (!console.shownKnown) takeTerminal(console);
   if (console.changedRows == 0) return;
-  // Every row's glyphs, a CUP per span, and the word a span's tail is copied as, appended to the
+  // Every row's glyphs, a CUP per span, and the block a span's end is copied in, appended to the
   // output once: an append a row took some 30 instructions a row (pfit: 52.0 M instructions to
   // 50.9 M).
-  constexpr int kRowBytes = kColumns * 4 + kColumns / 2 * kCupBytes + 8;
+  constexpr int kRowBytes = kColumns * 4 + kColumns / 2 * kCupBytes + 16;
   char          bytes[kRows * kRowBytes];
   char*         out    = bytes;
   int           column = console.terminalColumn, row = console.terminalRow;
