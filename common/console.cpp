@@ -496,40 +496,57 @@ inline void putByte(Console& console, uint8_t byte) {
   }
 }
 
-// Whether some of n >= 8 bytes are below 14, where the bytes that move the cursor are: the
-// blocks' tests joined into one, and one branch (pfit: 1 M of 65 M instructions); sixteen bytes
-// a test where there are as many (pfit: 54.2 M instructions to 52.5 M).
-bool mayMoveCursor(const uint8_t* bytes, int n) {
+#if defined(__SSE2__)
+// Copies n bytes, 16 <= n <= 16 * blocks, to cells when none of them moves the cursor, and
+// says whether it did: blocks of sixteen, each loaded once for the test and the copy, the last
+// ones all ending at n.
+template <int kBlocks>
+bool copyBlocksIfNoneMoves(uint8_t* cells, const uint8_t* bytes, int n) {
+  const __m128i fourteen = _mm_set1_epi8(14);  // 14 minus a byte is 0 from 14 up
+  __m128i       block[kBlocks];
+  __m128i       low = _mm_setzero_si128();
+  for (int k = 0; k < kBlocks; ++k) {
+    block[k] = sixteenAt(bytes + std::min(16 * k, n - 16));
+    low      = _mm_or_si128(low, _mm_subs_epu8(fourteen, block[k]));
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(low, _mm_setzero_si128())) != 0xFFFF) return false;
+  for (int k = 0; k < kBlocks; ++k) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + std::min(16 * k, n - 16)), block[k]);
+  }
+  return true;
+}
+#endif
+
+// Copies n >= 8 bytes to cells when none of them moves the cursor (a byte below 14), and says
+// whether it did. Sixteen bytes at a time where there are as many, tested and copied from the
+// same loads: three blocks for up to 48 bytes, as pass 2's lines and codes are, else five
+// (pfit: 47.5 M instructions to 47.1 M, vedibit on a million lines' bit file 536 M to 534 M).
+bool copyIfNoneMoves(uint8_t* cells, const uint8_t* bytes, int n) {
 #if defined(__SSE2__)
   if (n >= 16) {
-    // 14 minus a byte, held at 0 from 14 up.
-    const __m128i fourteen = _mm_set1_epi8(14);
-    __m128i       low      = _mm_subs_epu8(fourteen, sixteenAt(bytes + n - 16));
-    for (int w = 0; w + 16 <= n; w += 16) {
-      low = _mm_or_si128(low, _mm_subs_epu8(fourteen, sixteenAt(bytes + w)));
-    }
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(low, _mm_setzero_si128())) != 0xFFFF;
+    return n <= 48 ? copyBlocksIfNoneMoves<3>(cells, bytes, n)
+                   : copyBlocksIfNoneMoves<5>(cells, bytes, n);
   }
 #endif
+  // The words' tests joined into one, and one branch (pfit: 1 M of 65 M instructions).
   uint64_t low = belowFourteen(wordAt(bytes + n - 8));
   for (int w = 0; w + 8 <= n; w += 8) low |= belowFourteen(wordAt(bytes + w));
-  return low != 0;
+  if (low != 0) return false;
+  copyBytes(cells, bytes, static_cast<size_t>(n));
+  return true;
 }
 
 // The bytes of text at the cursor, as putByte one after another would place them.
 inline void putText(Console& console, const BoundedString& text) {
   int i = 0;
   // The usual text: at least a word long, all on the cursor's row short of column 80, and no
-  // byte that moves the cursor. Copied word by word, the last word overlapping the one before.
+  // byte that moves the cursor.
   const int n = text.len;
-  if (n >= 8 && n <= kColumns - console.column) {
-    if (!mayMoveCursor(text.bytes, n)) {
-      markRow(console);
-      uint8_t* cell = &console.cells[console.row - 1][console.column - 1];
-      copyBytes(cell, text.bytes, static_cast<size_t>(n));
-      console.column += n;
-      return;
-    }
+  if (n >= 8 && n <= kColumns - console.column &&
+      copyIfNoneMoves(&console.cells[console.row - 1][console.column - 1], text.bytes, n)) {
+    markRow(console);
+    console.column += n;
+    return;
   }
   while (i < n) {
     // Glyphs that stay on the cursor's row are plain stores.
