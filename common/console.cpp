@@ -502,14 +502,15 @@ inline void putByte(Console& console, uint8_t byte) {
 // ones all ending at n.
 template <int kBlocks>
 bool copyBlocksIfNoneMoves(uint8_t* cells, const uint8_t* bytes, int n) {
-  const __m128i fourteen = _mm_set1_epi8(14);  // 14 minus a byte is 0 from 14 up
-  __m128i       block[kBlocks];
-  __m128i       low = _mm_setzero_si128();
+  __m128i block[kBlocks];
+  __m128i lowest = _mm_set1_epi8(-1);  // each byte's least over the blocks
   for (int k = 0; k < kBlocks; ++k) {
     block[k] = sixteenAt(bytes + std::min(16 * k, n - 16));
-    low      = _mm_or_si128(low, _mm_subs_epu8(fourteen, block[k]));
+    lowest   = _mm_min_epu8(lowest, block[k]);
   }
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(low, _mm_setzero_si128())) != 0xFFFF) return false;
+  // 14 minus a byte is 0 from 14 up.
+  const __m128i below = _mm_subs_epu8(_mm_set1_epi8(14), lowest);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(below, _mm_setzero_si128())) != 0xFFFF) return false;
   for (int k = 0; k < kBlocks; ++k) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + std::min(16 * k, n - 16)), block[k]);
   }
