@@ -345,8 +345,9 @@ bool sameRow(const uint8_t* one, const uint8_t* other) {
 #endif
 }
 
-// The cells where the model's row differs from what the terminal shows.
-RowBits changedCells(const uint8_t* cells, const uint8_t* shown) {
+// The cells where the model's row differs from what the terminal shows; shown then takes the
+// model's cells, from the loads of the compare (pfit: 46.9 M instructions to 46.7 M).
+RowBits takeChangedCells(const uint8_t* cells, uint8_t* shown) {
 #if defined(__SSE2__)
   // Sixteen cells a compare, every x86-64 has it; elsewhere eight at a time.
   uint64_t part[kColumns / 16];
@@ -354,16 +355,19 @@ RowBits changedCells(const uint8_t* cells, const uint8_t* shown) {
     const __m128i now  = sixteenAt(cells + 16 * i);
     const __m128i then = sixteenAt(shown + 16 * i);
     part[i]            = static_cast<uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(now, then)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(shown + 16 * i), now);
   }
   return {part[0] | part[1] << 16 | part[2] << 32 | part[3] << 48, part[4]};
 #else
   RowBits changed{0, 0};
   for (int w = 0; w < kColumns / 8; ++w) {
     // Each differing byte's top bit, gathered into the byte's own bit of eight.
-    const uint64_t differ = eightCells(cells + 8 * w) ^ eightCells(shown + 8 * w);
-    const uint64_t low7   = kEachByte * 0x7F;
-    const uint64_t tops   = (((differ & low7) + low7) | differ) & ~low7;
-    const uint64_t eight  = (tops >> 7) * 0x0102040810204080u >> 56;
+    const uint64_t now    = eightCells(cells + 8 * w);
+    const uint64_t differ = now ^ eightCells(shown + 8 * w);
+    std::memcpy(shown + 8 * w, &now, 8);
+    const uint64_t low7  = kEachByte * 0x7F;
+    const uint64_t tops  = (((differ & low7) + low7) | differ) & ~low7;
+    const uint64_t eight = (tops >> 7) * 0x0102040810204080u >> 56;
     if (w < 8) {
       changed.low |= eight << 8 * w;
     } else {
@@ -426,14 +430,13 @@ void bringCellsUpToDate(Console& console) {
     const int      r       = __builtin_ctz(rows);
     const uint8_t* cells   = console.cells[r];
     uint8_t*       shown   = console.shown[r];
-    const RowBits  changed = changedCells(cells, shown);
+    const RowBits  changed = takeChangedCells(cells, shown);
     if (none(changed)) continue;
     if (changed.high == 0 && changed.low >> kNearCells == 0) {
       out = appendSpans(out, cells, r, NearBits{changed.low}, column, row);
     } else {
       out = appendSpans(out, cells, r, changed, column, row);
     }
-    std::memcpy(shown, cells, kColumns);
     // A glyph in column 80 leaves the terminal about to wrap: never rely on where it goes.
     if (column > kColumns) column = row = 0;
   }
