@@ -199,9 +199,8 @@ inline char* appendGlyphs(char* out, const uint8_t* row, int start, int end) {
   while (c <= kColumns - 16) {
     const __m128i block = sixteenAt(row + c);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-    const int left  = end - c;
-    unsigned  marks = notPlainCells(block);
-    if (left < 16) marks &= (1u << left) - 1;
+    const int      left  = end - c;
+    const unsigned marks = notPlainCells(block) & ((1u << std::min(left, 16)) - 1);
     if (marks == 0) {
       if (left <= 16) return out + left;
       out += 16;
