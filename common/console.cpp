@@ -177,33 +177,43 @@ __m128i sixteenAt(const uint8_t* bytes) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
 }
 
-// Whether sixteen cells are all printable ASCII; as signed bytes those from 128 up are below 0.
-bool allPlain(__m128i sixteen) {
-  const __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(sixteen, _mm_set1_epi8(31)),
-                                      _mm_cmplt_epi8(sixteen, _mm_set1_epi8(127)));
-  return _mm_movemask_epi8(plain) == 0xFFFF;
+// A bit for each of sixteen cells that is not printable ASCII: one more than a printable byte
+// is 33 to 127 as a signed byte, and one more than any other byte is below 33.
+unsigned notPlainCells(__m128i sixteen) {
+  const __m128i next = _mm_add_epi8(sixteen, _mm_set1_epi8(1));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(33), next)));
 }
 #endif
 
 // Eight plain cells at a time, and the plain cells before a glyph as one word: the screen is
 // mostly letters and digits, and the renderer's glyph loop was most of its time (pfit: 22.5 M
-// of 101 M instructions in the renderer).
-char* appendGlyphs(char* out, const uint8_t* row, int start, int end) {
+// of 101 M instructions in the renderer). Inline in both kinds of row: called, it cost pfit
+// 0.8 M instructions.
+inline char* appendGlyphs(char* out, const uint8_t* row, int start, int end) {
   int c = start;
 #if defined(__SSE2__)
-  // A span of sixteen cells or more as blocks of sixteen tested at once, the last block ending
-  // at the span's end; on a glyph, word by word from that block on (pfit: 54.9 M instructions
-  // to 54.2 M).
-  if (end - c >= 16) {
-    for (;; c += 16) {
-      const bool    last  = end - c <= 16;
-      const int     at    = last ? end - 16 : c;
-      const __m128i block = sixteenAt(row + at);
-      if (!allPlain(block)) break;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (at - start)), block);
-      if (last) return out + (end - start);
+  // Sixteen cells at a time while the block lies inside the row: the block is copied whole and
+  // the span goes on after it, or ends in it, or goes on after the first glyph in the cells of
+  // it that are the span's (pfit: 49.1 M instructions to 47.5 M, vedibit on a million lines' bit
+  // file 541 M to 536 M). The output has room for the block's cells past the span.
+  while (c <= kColumns - 16) {
+    const __m128i block = sixteenAt(row + c);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+    const int      left  = end - c;
+    const unsigned marks = notPlainCells(block) & ((1u << std::min(left, 16)) - 1);
+    if (marks == 0) {
+      if (left <= 16) return out + left;
+      out += 16;
+      c += 16;
+      continue;
     }
-    out += c - start;
+    const int    plain = __builtin_ctz(marks);  // the cells before the first glyph
+    const Glyph& glyph = kGlyphTable.glyphs[row[c + plain]];
+    out += plain;
+    std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
+    out += glyph.length;
+    c += plain + 1;
+    if (c == end) return out;
   }
 #endif
   while (c + 8 <= end) {
@@ -242,10 +252,21 @@ char* appendGlyphs(char* out, const uint8_t* row, int start, int end) {
 }
 
 // A row's cells as bits, one a cell: cells 0-63 in low, 64-79 in high, and bits beyond the
-// row as if their cells did not change.
+// row as if their cells did not change. Past is the bit one past the row.
 struct RowBits {
-  uint64_t low, high;
+  uint64_t             low, high;
+  static constexpr int kPast = kColumns;
 };
+
+// The same for a row whose changes all lie in its first 63 cells, as pass 2's rows do: cells
+// 0-63 in one word, the spans found by plain shifts (pfit: 50.5 M instructions to 49.1 M). The
+// cells after them did not change, so every span ends by cell 63, which is also the bit past
+// the row.
+struct NearBits {
+  uint64_t             low;
+  static constexpr int kPast = 63;
+};
+constexpr int kNearCells = 63;
 
 RowBits operator&(RowBits a, RowBits b) {
   return {a.low & b.low, a.high & b.high};
@@ -275,6 +296,37 @@ int firstAtOrAfter(RowBits a, int from) {
 bool none(RowBits a) {
   return (a.low | a.high) == 0;
 }
+RowBits pastRow(RowBits) {
+  return {0, 1ULL << (RowBits::kPast - 64)};
+}
+RowBits wordFirsts(RowBits) {
+  return {kEachByte, kEachByte & 0xFFFF};
+}
+
+NearBits operator&(NearBits a, NearBits b) {
+  return {a.low & b.low};
+}
+NearBits operator|(NearBits a, NearBits b) {
+  return {a.low | b.low};
+}
+NearBits operator~(NearBits a) {
+  return {~a.low};
+}
+NearBits down(NearBits a, int k) {
+  return {a.low >> k};
+}
+NearBits up(NearBits a, int k) {
+  return {a.low << k};
+}
+int firstAtOrAfter(NearBits a, int from) {
+  return __builtin_ctzll(a.low & ~0ULL << from);
+}
+NearBits pastRow(NearBits) {
+  return {1ULL << NearBits::kPast};
+}
+NearBits wordFirsts(NearBits) {
+  return {kEachByte};
+}
 
 // Whether two rows hold the same cells: sixteen at a time without the library's call, for
 // every row of a page change, and done at the first sixteen that differ, as a page's source
@@ -292,8 +344,9 @@ bool sameRow(const uint8_t* one, const uint8_t* other) {
 #endif
 }
 
-// The cells where the model's row differs from what the terminal shows.
-RowBits changedCells(const uint8_t* cells, const uint8_t* shown) {
+// The cells where the model's row differs from what the terminal shows; shown then takes the
+// model's cells, from the loads of the compare (pfit: 46.9 M instructions to 46.7 M).
+RowBits takeChangedCells(const uint8_t* cells, uint8_t* shown) {
 #if defined(__SSE2__)
   // Sixteen cells a compare, every x86-64 has it; elsewhere eight at a time.
   uint64_t part[kColumns / 16];
@@ -301,16 +354,19 @@ RowBits changedCells(const uint8_t* cells, const uint8_t* shown) {
     const __m128i now  = sixteenAt(cells + 16 * i);
     const __m128i then = sixteenAt(shown + 16 * i);
     part[i]            = static_cast<uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(now, then)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(shown + 16 * i), now);
   }
   return {part[0] | part[1] << 16 | part[2] << 32 | part[3] << 48, part[4]};
 #else
   RowBits changed{0, 0};
   for (int w = 0; w < kColumns / 8; ++w) {
     // Each differing byte's top bit, gathered into the byte's own bit of eight.
-    const uint64_t differ = eightCells(cells + 8 * w) ^ eightCells(shown + 8 * w);
-    const uint64_t low7   = kEachByte * 0x7F;
-    const uint64_t tops   = (((differ & low7) + low7) | differ) & ~low7;
-    const uint64_t eight  = (tops >> 7) * 0x0102040810204080u >> 56;
+    const uint64_t now    = eightCells(cells + 8 * w);
+    const uint64_t differ = now ^ eightCells(shown + 8 * w);
+    std::memcpy(shown + 8 * w, &now, 8);
+    const uint64_t low7  = kEachByte * 0x7F;
+    const uint64_t tops  = (((differ & low7) + low7) | differ) & ~low7;
+    const uint64_t eight = (tops >> 7) * 0x0102040810204080u >> 56;
     if (w < 8) {
       changed.low |= eight << 8 * w;
     } else {
@@ -324,14 +380,31 @@ RowBits changedCells(const uint8_t* cells, const uint8_t* shown) {
 // Where a span stops: at the first of more than kShortGap equal cells, unless they are the
 // six inside a word of eight cells whose first and last cells changed (a span joins a word's
 // changes whatever lies between them, and reaches on into the next word across a gap of at
-// most kShortGap cells). Past the row every cell is such a stop.
-RowBits spanStops(RowBits changed) {
+// most kShortGap cells). Past the row every cell is such a stop. Said of the changed cells, so
+// that every shift brings in cells that did not change.
+template <class Bits>
+Bits spanStops(Bits changed) {
   static_assert(kShortGap == 5, "the runs of six equal cells are found by the doubling below");
-  const RowBits equal = ~changed;
-  const RowBits two   = equal & down(equal, 1);
-  const RowBits six   = two & down(two, 2) & down(two, 4);
-  const RowBits firsts{kEachByte, kEachByte & 0xFFFF};  // every word's first cell
-  return six & ~up(changed & down(changed, 7) & firsts, 1);
+  const Bits near   = changed | down(changed, 1);  // a change in this cell or the next
+  const Bits joined = up(changed & down(changed, 7) & wordFirsts(changed), 1);
+  return ~(near | down(near, 2) | down(near, 4) | joined);
+}
+
+// A row's spans: each a CUP where the terminal's cursor stands elsewhere, and its glyphs. The
+// terminal's cursor is left after the last.
+template <class Bits>
+char* appendSpans(char* out, const uint8_t* cells, int r, Bits changed, int& column, int& row) {
+  const Bits stops  = spanStops(changed);
+  const Bits starts = changed | pastRow(changed);
+  for (int start = firstAtOrAfter(starts, 0); start < Bits::kPast;) {
+    const int end = firstAtOrAfter(stops, start);  // after its last change
+    if (column != start + 1 || row != r + 1) out = appendCup(out, start + 1, r + 1);
+    out    = appendGlyphs(out, cells, start, end);
+    column = end + 1;
+    row    = r + 1;
+    start  = firstAtOrAfter(starts, end);
+  }
+  return out;
 }
 
 // Emits the cells that differ between the model and the terminal, in the rows that may differ:
@@ -345,10 +418,10 @@ RowBits spanStops(RowBits changed) {
 void bringCellsUpToDate(Console& console) {
   if (!console.shownKnown) takeTerminal(console);
   if (console.changedRows == 0) return;
-  // Every row's glyphs, a CUP per span, and the word a span's tail is copied as, appended to the
+  // Every row's glyphs, a CUP per span, and the block a span's end is copied in, appended to the
   // output once: an append a row took some 30 instructions a row (pfit: 52.0 M instructions to
   // 50.9 M).
-  constexpr int kRowBytes = kColumns * 4 + kColumns / 2 * kCupBytes + 8;
+  constexpr int kRowBytes = kColumns * 4 + kColumns / 2 * kCupBytes + 16;
   char          bytes[kRows * kRowBytes];
   char*         out    = bytes;
   int           column = console.terminalColumn, row = console.terminalRow;
@@ -356,19 +429,13 @@ void bringCellsUpToDate(Console& console) {
     const int      r       = __builtin_ctz(rows);
     const uint8_t* cells   = console.cells[r];
     uint8_t*       shown   = console.shown[r];
-    const RowBits  changed = changedCells(cells, shown);
+    const RowBits  changed = takeChangedCells(cells, shown);
     if (none(changed)) continue;
-    const RowBits stops  = spanStops(changed);
-    const RowBits starts = changed | RowBits{0, 1ULL << (kColumns - 64)};  // and one past the row
-    for (int start = firstAtOrAfter(starts, 0); start < kColumns;) {
-      const int end = firstAtOrAfter(stops, start);  // after its last change
-      if (column != start + 1 || row != r + 1) out = appendCup(out, start + 1, r + 1);
-      out    = appendGlyphs(out, cells, start, end);
-      column = end + 1;
-      row    = r + 1;
-      start  = firstAtOrAfter(starts, end);
+    if (changed.high == 0 && changed.low >> kNearCells == 0) {
+      out = appendSpans(out, cells, r, NearBits{changed.low}, column, row);
+    } else {
+      out = appendSpans(out, cells, r, changed, column, row);
     }
-    std::memcpy(shown, cells, kColumns);
     // A glyph in column 80 leaves the terminal about to wrap: never rely on where it goes.
     if (column > kColumns) column = row = 0;
   }
@@ -431,40 +498,58 @@ inline void putByte(Console& console, uint8_t byte) {
   }
 }
 
-// Whether some of n >= 8 bytes are below 14, where the bytes that move the cursor are: the
-// blocks' tests joined into one, and one branch (pfit: 1 M of 65 M instructions); sixteen bytes
-// a test where there are as many (pfit: 54.2 M instructions to 52.5 M).
-bool mayMoveCursor(const uint8_t* bytes, int n) {
+#if defined(__SSE2__)
+// Copies n bytes, 16 <= n <= 16 * blocks, to cells when none of them moves the cursor, and
+// says whether it did: blocks of sixteen, each loaded once for the test and the copy, the last
+// ones all ending at n.
+template <int kBlocks>
+bool copyBlocksIfNoneMoves(uint8_t* cells, const uint8_t* bytes, int n) {
+  __m128i block[kBlocks];
+  __m128i lowest = _mm_set1_epi8(-1);  // each byte's least over the blocks
+  for (int k = 0; k < kBlocks; ++k) {
+    block[k] = sixteenAt(bytes + std::min(16 * k, n - 16));
+    lowest   = _mm_min_epu8(lowest, block[k]);
+  }
+  // 14 minus a byte is 0 from 14 up.
+  const __m128i below = _mm_subs_epu8(_mm_set1_epi8(14), lowest);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(below, _mm_setzero_si128())) != 0xFFFF) return false;
+  for (int k = 0; k < kBlocks; ++k) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + std::min(16 * k, n - 16)), block[k]);
+  }
+  return true;
+}
+#endif
+
+// Copies n >= 8 bytes to cells when none of them moves the cursor (a byte below 14), and says
+// whether it did. Sixteen bytes at a time where there are as many, tested and copied from the
+// same loads: three blocks for up to 48 bytes, as pass 2's lines and codes are, else five
+// (pfit: 47.5 M instructions to 47.1 M, vedibit on a million lines' bit file 536 M to 534 M).
+bool copyIfNoneMoves(uint8_t* cells, const uint8_t* bytes, int n) {
 #if defined(__SSE2__)
   if (n >= 16) {
-    // 14 minus a byte, held at 0 from 14 up.
-    const __m128i fourteen = _mm_set1_epi8(14);
-    __m128i       low      = _mm_subs_epu8(fourteen, sixteenAt(bytes + n - 16));
-    for (int w = 0; w + 16 <= n; w += 16) {
-      low = _mm_or_si128(low, _mm_subs_epu8(fourteen, sixteenAt(bytes + w)));
-    }
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(low, _mm_setzero_si128())) != 0xFFFF;
+    return n <= 48 ? copyBlocksIfNoneMoves<3>(cells, bytes, n)
+                   : copyBlocksIfNoneMoves<5>(cells, bytes, n);
   }
 #endif
+  // The words' tests joined into one, and one branch (pfit: 1 M of 65 M instructions).
   uint64_t low = belowFourteen(wordAt(bytes + n - 8));
   for (int w = 0; w + 8 <= n; w += 8) low |= belowFourteen(wordAt(bytes + w));
-  return low != 0;
+  if (low != 0) return false;
+  copyBytes(cells, bytes, static_cast<size_t>(n));
+  return true;
 }
 
 // The bytes of text at the cursor, as putByte one after another would place them.
 inline void putText(Console& console, const BoundedString& text) {
   int i = 0;
   // The usual text: at least a word long, all on the cursor's row short of column 80, and no
-  // byte that moves the cursor. Copied word by word, the last word overlapping the one before.
+  // byte that moves the cursor.
   const int n = text.len;
-  if (n >= 8 && n <= kColumns - console.column) {
-    if (!mayMoveCursor(text.bytes, n)) {
-      markRow(console);
-      uint8_t* cell = &console.cells[console.row - 1][console.column - 1];
-      copyBytes(cell, text.bytes, static_cast<size_t>(n));
-      console.column += n;
-      return;
-    }
+  if (n >= 8 && n <= kColumns - console.column &&
+      copyIfNoneMoves(&console.cells[console.row - 1][console.column - 1], text.bytes, n)) {
+    markRow(console);
+    console.column += n;
+    return;
   }
   while (i < n) {
     // Glyphs that stay on the cursor's row are plain stores.

@@ -539,6 +539,8 @@ TEST_F(ConsoleTest, ShortRunsOfEqualCellsAreRewrittenAndLongerOnesSkipped) {
       {{8, 9, 15, 21},   "\x1b[3;8Hxx.....x.....x"  }, // joined word after word
       {{75, 80},         "\x1b[3;75Hx....x\x1b[4;1H"}, // the last column
       {{58, 64, 65, 72}, "\x1b[3;58Hx.....xx......x"}, // across 64, six inside
+      {{5, 62, 63},      "\x1b[3;5Hx\x1b[3;62Hxx"   }, // changes up to column 63
+      {{57, 64},         "\x1b[3;57Hx......x"       }, // and one past it
   };
   for (const Case& c : cases) {
     resetConsole(console);
