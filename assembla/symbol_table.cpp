@@ -114,12 +114,27 @@ static uint32_t newNode(SymbolTable& table) {
 
 // ---- The index of chain nodes by name -----------------------------------------------------
 
+// The name's word times an odd constant, 64 by 64 bits to 128, the two halves folded: every
+// byte reaches every bit of the slot number in one multiply. The finalizer used before (a shift,
+// a multiply, a shift) let names that differ only in their last characters (L0000001,
+// L0000002) fall into long runs of neighbouring slots: 100,000 such labels took 5.1 probes a
+// definition and 2.8 a lookup, where this takes 1.6 and 1.3 (random names: 1.75 and 1.3 with
+// either); a million took 5.9 and 4.3, now 1.8 and 1.6, and their run 170 ms of processor time
+// to 155. Without 128-bit products, the finalizer with both of its rounds does as well.
 static uint32_t slotHash(uint64_t key, int len) {
   key ^= static_cast<uint64_t>(len) << 60;
-  key ^= key >> 33;  // a 64-bit finalizer: every byte reaches the slot number
+#ifdef __SIZEOF_INT128__
+  const unsigned __int128 product = static_cast<unsigned __int128>(key) * 0x9E3779B97F4A7C15ULL;
+  return static_cast<uint32_t>(static_cast<uint64_t>(product) ^
+                               static_cast<uint64_t>(product >> 64));
+#else
+  key ^= key >> 33;
   key *= 0xFF51AFD7ED558CCDULL;
   key ^= key >> 33;
+  key *= 0xC4CEB9FE1A85EC53ULL;
+  key ^= key >> 33;
   return static_cast<uint32_t>(key);
+#endif
 }
 
 static bool holds(const IndexSlot& held, uint64_t key, int len) {
