@@ -112,14 +112,29 @@ static uint32_t newNode(SymbolTable& table) {
   return ++table.nodeCount;
 }
 
-// ---- The index of chain nodes by name -----------------------------------------------------
+// ---- The index of every name -------------------------------------------------------------
 
+// The name's word times an odd constant, 64 by 64 bits to 128, the two halves folded: every
+// byte reaches every bit of the slot number in one multiply. The finalizer used before (a shift,
+// a multiply, a shift) let names that differ only in their last characters (L0000001,
+// L0000002) fall into long runs of neighbouring slots: 100,000 such labels took 5.1 probes a
+// definition and 2.8 a lookup, where this takes 1.6 and 1.3 (random names: 1.75 and 1.3 with
+// either); a million took 5.9 and 4.3, now 1.8 and 1.6, and their run 170 ms of processor time
+// to 155. Without 128-bit products, the finalizer with both of its rounds does as well.
 static uint32_t slotHash(uint64_t key, int len) {
   key ^= static_cast<uint64_t>(len) << 60;
-  key ^= key >> 33;  // a 64-bit finalizer: every byte reaches the slot number
+#ifdef __SIZEOF_INT128__
+  const unsigned __int128 product = static_cast<unsigned __int128>(key) * 0x9E3779B97F4A7C15ULL;
+  return static_cast<uint32_t>(static_cast<uint64_t>(product) ^
+                               static_cast<uint64_t>(product >> 64));
+#else
+  key ^= key >> 33;
   key *= 0xFF51AFD7ED558CCDULL;
   key ^= key >> 33;
+  key *= 0xC4CEB9FE1A85EC53ULL;
+  key ^= key >> 33;
   return static_cast<uint32_t>(key);
+#endif
 }
 
 static bool holds(const IndexSlot& held, uint64_t key, int len) {
@@ -128,7 +143,7 @@ static bool holds(const IndexSlot& held, uint64_t key, int len) {
 
 // The slot holding name, or the free slot where its probe ended (len 0); nullptr when there
 // is no index yet or the name cannot be held.
-static IndexSlot* probeIndexed(const ChainIndex& index, const BoundedString& name) {
+static IndexSlot* probeIndexed(const NameIndex& index, const BoundedString& name) {
   if (index.capacity == 0 || name.len == 0 || name.len > 8) return nullptr;
   const uint64_t key  = keyOf(name.bytes, name.len);
   const uint32_t mask = index.capacity - 1;
@@ -138,12 +153,12 @@ static IndexSlot* probeIndexed(const ChainIndex& index, const BoundedString& nam
   }
 }
 
-static const IndexSlot* findIndexed(const ChainIndex& index, const BoundedString& name) {
+static const IndexSlot* findIndexed(const NameIndex& index, const BoundedString& name) {
   const IndexSlot* held = probeIndexed(index, name);
   return held != nullptr && held->len != 0 ? held : nullptr;
 }
 
-static void placeIndexed(ChainIndex& index, const IndexSlot& entry) {
+static void placeIndexed(NameIndex& index, const IndexSlot& entry) {
   const uint32_t mask = index.capacity - 1;
   uint32_t       slot = slotHash(keyOf(entry.key, 8), entry.len) & mask;
   while (index.slots[slot].len != 0) slot = (slot + 1) & mask;
@@ -162,18 +177,21 @@ static void retireIndex(SymbolTable& table, IndexSlot* slots, size_t bytes) {
   table.spareBytes = bytes - sizeof(RetiredIndex);
 }
 
-// free is where the probe for the node's name ended, or nullptr: the index is grown first
-// when it is too full, and the name placed afresh.
-static void addIndexed(SymbolTable& table, const SymbolNode& node, IndexSlot* free) {
-  ChainIndex&    index = table.chainIndex;
-  IndexSlot      entry{{}, node.value, node.name.len};
-  const uint64_t key = keyOf(node.name.bytes, node.name.len);
+// The index's first size: room for the bucket heads and as many names more.
+static constexpr uint32_t kFirstSlots = 256;
+
+// free is where the probe for the name ended, or nullptr: the index is grown first when it is
+// too full, and the name placed afresh.
+static void addIndexed(SymbolTable& table, const SymbolName& name, int16_t value, IndexSlot* free) {
+  NameIndex&     index = table.nameIndex;
+  IndexSlot      entry{{}, value, name.len};
+  const uint64_t key = keyOf(name.bytes, name.len);
   std::memcpy(entry.key, &key, 8);
   if (2 * (index.count + 1) > index.capacity) {  // keep at least half the slots free
-    const uint32_t capacity = index.capacity == 0 ? 256 : 2 * index.capacity;
+    const uint32_t capacity = index.capacity == 0 ? kFirstSlots : 2 * index.capacity;
     void*          block    = host().allocate(sizeof(IndexSlot) * capacity);
     if (block == nullptr) fatalIoStop(203, HERE);
-    ChainIndex grown{static_cast<IndexSlot*>(block), capacity, 0};
+    NameIndex grown{static_cast<IndexSlot*>(block), capacity, 0};
     std::memset(static_cast<void*>(grown.slots), 0, sizeof(IndexSlot) * capacity);
     for (uint32_t i = 0; i < index.capacity; ++i) {
       if (index.slots[i].len != 0) placeIndexed(grown, index.slots[i]);
@@ -216,8 +234,8 @@ void releaseSymbolTable(SymbolTable& table) {
     table.buckets[h].next = 0;
     table.chainEnds[h]    = 0;
   }
-  host().release(table.chainIndex.slots);
-  table.chainIndex = ChainIndex{};
+  host().release(table.nameIndex.slots);
+  table.nameIndex = NameIndex{};
 }
 
 void clearSymbolTable(Run& run) {
@@ -249,24 +267,23 @@ void defineLabel(Run& run, const BoundedString& labelText, const BoundedString& 
   if (labelText.len > 8) assign(cut, labelText);
   const BoundedString& label = labelText.len > 8 ? cut : labelText;
   if (definesNothing(label)) return;
+  // A name is held at most once in the whole table, so the index answers for the bucket and
+  // its chain. The probe's free slot is where the new name goes, unless the index must grow.
+  SymbolTable& table  = run.symbolTable;
+  IndexSlot*   probed = probeIndexed(table.nameIndex, label);
+  if (probed != nullptr && probed->len != 0) {
+    run.flags.duplicateLabel = true;
+    return;
+  }
   const int16_t h      = hashLabel(label);
-  SymbolEntry&  bucket = run.symbolTable.buckets[h];
+  SymbolEntry&  bucket = table.buckets[h];
 
   // At a bucket's head a line is a constant when its column 10 is a blank.
   if (isEmptyBucket(bucket)) {
     setName(bucket.name, label);
     const bool constant = opcodeColumn.len == 1 && opcodeColumn.bytes[0] == ' ';
     bucket.value        = constant ? low16(parseNumber(operand)) : location;
-    return;
-  }
-
-  // A name is held at most once in the whole table, so the index answers for the chain. The
-  // probe's free slot is where the new name goes, unless the index must grow first.
-  SymbolTable& table  = run.symbolTable;
-  const bool   atHead = sameName(bucket.name, label);
-  IndexSlot*   probed = atHead ? nullptr : probeIndexed(table.chainIndex, label);
-  if (atHead || (probed != nullptr && probed->len != 0)) {
-    run.flags.duplicateLabel = true;
+    addIndexed(table, bucket.name, bucket.value, probed);
     return;
   }
 
@@ -284,7 +301,7 @@ void defineLabel(Run& run, const BoundedString& labelText, const BoundedString& 
     nodeAt(table, last).next = number;
   }
   last = number;
-  addIndexed(table, node, probed);
+  addIndexed(table, node.name, node.value, probed);
 }
 
 // An index of more slots than this lies mostly outside the caches. One of 2^18 slots (3 MiB,
@@ -294,7 +311,7 @@ static constexpr uint32_t kCachedSlots = 1u << 18;
 
 // Starts fetching the slot where a probe for the eight name bytes at name begins; a slot of
 // 12 bytes may end in the cache line after its first.
-static void fetchSlot(const ChainIndex& index, const uint8_t* name) {
+static void fetchSlot(const NameIndex& index, const uint8_t* name) {
   const IndexSlot* slot = &index.slots[slotHash(keyOf(name, 8), 8) & (index.capacity - 1)];
   __builtin_prefetch(slot);
   __builtin_prefetch(&slot->len);
@@ -306,9 +323,9 @@ static void fetchSlot(const ChainIndex& index, const uint8_t* name) {
 static constexpr int kFetchLines = 8;
 
 // The fetching ahead in an index larger than the caches, kept out of prefetchName so that a
-// table without chain nodes or a small one pays for none of it. Once kFetchLines lines ahead,
-// each call fetches one line more, so a line costs one search for its CR; a buffer read afresh
-// (the bytes ahead no later than at the last call) or a pass that starts again begins anew.
+// small index pays for none of it. Once kFetchLines lines ahead, each call fetches one line
+// more, so a line costs one search for its CR; a buffer read afresh (the bytes ahead no later
+// than at the last call) or a pass that starts again begins anew.
 [[gnu::noinline]] static void fetchFarAhead(SymbolTable& table, const uint8_t* ahead, size_t count,
                                             int column) {
   const uint8_t* const end   = ahead + count;
@@ -325,7 +342,7 @@ static constexpr int kFetchLines = 8;
     if (line == end) return;
     const void* cr = std::memchr(line, '\r', static_cast<size_t>(end - line));
     if (cr == nullptr) return;
-    if (end - line >= column + 8) fetchSlot(table.chainIndex, line + column);
+    if (end - line >= column + 8) fetchSlot(table.nameIndex, line + column);
     const uint8_t* next = static_cast<const uint8_t*>(cr) + 1;
     if (next < end && *next == '\n') ++next;
     table.fetchedTo = next;
@@ -333,8 +350,11 @@ static constexpr int kFetchLines = 8;
 }
 
 void prefetchName(Run& run, const uint8_t* ahead, size_t count, int column) {
-  const ChainIndex& index = run.symbolTable.chainIndex;
-  if (index.capacity == 0) return;
+  const NameIndex& index = run.symbolTable.nameIndex;
+  // The index's first size (256 slots, 3 KiB: the bucket heads and a few more names) stays in
+  // the nearest cache; fetching for it only cost (100,000 lines naming four constants: 2.6 M
+  // instructions more than before the heads were indexed).
+  if (index.capacity <= kFirstSlots) return;
   // While the index fits in the caches, the next line's slot comes in time, and a search for
   // the lines after it costs more than it gains.
   if (index.capacity > kCachedSlots) {
@@ -345,9 +365,12 @@ void prefetchName(Run& run, const uint8_t* ahead, size_t count, int column) {
 }
 
 int16_t lookupOperand(Run& run, const BoundedString& name) {
-  const SymbolEntry& bucket = run.symbolTable.buckets[hashLabel(name)];
+  const SymbolTable& table = run.symbolTable;
+  if (const IndexSlot* held = findIndexed(table.nameIndex, name)) return held->value;
+  // A name the index cannot hold, or the blank name of an empty bucket, is still compared with
+  // its bucket's head, as a lookup has always done.
+  const SymbolEntry& bucket = table.buckets[hashLabel(name)];
   if (sameName(bucket.name, name)) return bucket.value;
-  if (const IndexSlot* held = findIndexed(run.symbolTable.chainIndex, name)) return held->value;
   run.flags.unknownOperand = true;
   return 0;
 }

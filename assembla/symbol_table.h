@@ -30,19 +30,20 @@ struct SymbolEntry {
   uint32_t   next  = 0;
 };
 
-// Every chain node's name and value, beside the chains: a name is held at most once in the
-// table and neither changes once defined, so finding it here gives what walking its bucket's
-// chain gives, without the walk and without touching the node. The key is bytes, so that a
-// slot is 12 bytes, not 16: a million labels' index is 24 MiB, and the memory it grows through
-// 24 MiB more, where fresh memory costs the kernel's first touch (a million labels: 66.6 MB at
-// the peak to 50.2).
+// Every defined name's value, the bucket heads' and the chain nodes', beside the buckets: a
+// name is held at most once in the table and neither changes once defined, so finding it here
+// gives what comparing its bucket's head and walking the chain gives, without the bucket's hash
+// (some 40 instructions), the walk or a touch of the node. The key is bytes, so that a slot is
+// 12 bytes, not 16: a million labels' index is 24 MiB, and the memory it grows through 24 MiB
+// more, where fresh memory costs the kernel's first touch (a million labels: 66.6 MB at the
+// peak to 50.2).
 struct IndexSlot {
   uint8_t key[8];  // the name's bytes, zero past its length
   int16_t value = 0;
   uint8_t len   = 0;  // 0: a free slot (a held name has at least one byte)
 };
 
-struct ChainIndex {
+struct NameIndex {
   IndexSlot* slots    = nullptr;  // open addressing
   uint32_t   capacity = 0;        // 0 or a power of two
   uint32_t   count    = 0;
@@ -71,7 +72,7 @@ struct RetiredIndex {
 struct SymbolTable {
   SymbolEntry   buckets[kBuckets];
   uint32_t      chainEnds[kBuckets] = {};  // each chain's last node, so appending needs no walk
-  ChainIndex    chainIndex;
+  NameIndex     nameIndex;
   HeldBlock*    blocks        = nullptr;  // node n lies in block (n - 1) / kNodesPerBlock
   uint32_t      blockCapacity = 0;
   uint32_t      nodeCount     = 0;

@@ -228,7 +228,7 @@ TEST_F(SymbolTableTest, TheFirstAndLastBucketsWorkLikeAnyOther) {
 
 TEST_F(SymbolTableTest, NoMemoryForANodeStopsWithCode203) {
   clearSymbolTable(*run);
-  define(*run, name8("END"), "", kLetterColumn, 0x0500);  // a head needs no memory
+  define(*run, name8("END"), "", kLetterColumn, 0x0500);  // a head: the index's first block
   memory.limitAllocations(0);
   EXPECT_EQ(exitStatusOf([&] { define(*run, name8("Y"), "", kLetterColumn, 0x0501); }), 203);
   EXPECT_NE(memory.screen.find("Runtime error 203 at 0012:"), std::string::npos);
