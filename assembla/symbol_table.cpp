@@ -166,6 +166,46 @@ static void placeIndexed(NameIndex& index, const IndexSlot& entry) {
   ++index.count;
 }
 
+// An index of more slots than this lies mostly outside the caches. One of 2^18 slots (3 MiB,
+// 100,000 labels) still gets the next line's slot in time, and the search for the lines after
+// it cost more (100,000 labels: 27.5 ms to 25.8; 222.6 M instructions to 208.2).
+static constexpr uint32_t kCachedSlots = 1u << 18;
+
+// The names of a full index placed in the one grown out of it. From kCachedSlots up every slot
+// is placed without a branch on whether it is free: half are, in no order, so that branch was
+// mispredicted at every other slot (a million labels: 106-109 ms of user time to 101-105 in
+// five alternated pairs of thirty runs or more). A free slot is written to a slot of its own that
+// no probe reads. Below, the branch stays: hashing the free slots cost more instructions than it
+// saved there (pfit: 36.15 M to 36.59 M).
+static void placeEveryName(NameIndex& grown, const NameIndex& full) {
+  const IndexSlot* const from  = full.slots;
+  const uint32_t         slots = full.capacity;
+  if (slots < kCachedSlots) {
+    for (uint32_t i = 0; i < slots; ++i) {
+      if (from[i].len != 0) placeIndexed(grown, from[i]);
+    }
+    return;
+  }
+  IndexSlot* const to    = grown.slots;
+  const uint32_t   mask  = grown.capacity - 1;
+  uint32_t         count = 0;
+  IndexSlot        unused;
+  for (uint32_t i = 0; i < slots; ++i) {
+    const IndexSlot& moved = from[i];
+    const uint8_t    held  = moved.len != 0 ? 0xFF : 0;  // the probe stops at once when free
+    uint32_t         slot  = slotHash(keyOf(moved.key, 8), moved.len) & mask;
+    while ((to[slot].len & held) != 0) slot = (slot + 1) & mask;
+    // The target picked by a mask, not by a choice of pointers, which the compiler turns back
+    // into the branch.
+    const uintptr_t toSlot = -static_cast<uintptr_t>(held & 1);
+    const uintptr_t target = (reinterpret_cast<uintptr_t>(&to[slot]) & toSlot) |
+                             (reinterpret_cast<uintptr_t>(&unused) & ~toSlot);
+    *reinterpret_cast<IndexSlot*>(target) = moved;
+    count += held & 1;
+  }
+  grown.count += count;
+}
+
 // Keeps a block the index grew out of for the node blocks to come, when one fits in it.
 static void retireIndex(SymbolTable& table, IndexSlot* slots, size_t bytes) {
   if (bytes < sizeof(RetiredIndex) + sizeof(NodeBlock)) {
@@ -193,9 +233,7 @@ static void addIndexed(SymbolTable& table, const SymbolName& name, int16_t value
     if (block == nullptr) fatalIoStop(203, HERE);
     NameIndex grown{static_cast<IndexSlot*>(block), capacity, 0};
     std::memset(static_cast<void*>(grown.slots), 0, sizeof(IndexSlot) * capacity);
-    for (uint32_t i = 0; i < index.capacity; ++i) {
-      if (index.slots[i].len != 0) placeIndexed(grown, index.slots[i]);
-    }
+    placeEveryName(grown, index);
     if (index.slots != nullptr) retireIndex(table, index.slots, sizeof(IndexSlot) * index.capacity);
     index = grown;
     free  = nullptr;
@@ -303,11 +341,6 @@ void defineLabel(Run& run, const BoundedString& labelText, const BoundedString& 
   last = number;
   addIndexed(table, node.name, node.value, probed);
 }
-
-// An index of more slots than this lies mostly outside the caches. One of 2^18 slots (3 MiB,
-// 100,000 labels) still gets the next line's slot in time, and the search for the lines after
-// it cost more (100,000 labels: 27.5 ms to 25.8; 222.6 M instructions to 208.2).
-static constexpr uint32_t kCachedSlots = 1u << 18;
 
 // Starts fetching the slot where a probe for the eight name bytes at name begins; a slot of
 // 12 bytes may end in the cache line after its first.

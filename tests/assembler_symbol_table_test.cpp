@@ -254,8 +254,9 @@ std::string nameOf(int i) {
 }
 
 TEST_F(SymbolTableTest, TensOfThousandsOfLabelsKeepTheirChainsAndValues) {
-  // More nodes than the first list of node blocks holds, and an index grown many times over.
-  constexpr int kLabels = 40000;
+  // More nodes than the first list of node blocks holds, and an index grown many times over,
+  // the last time from more slots than the caches hold, where its free slots are placed too.
+  constexpr int kLabels = 140000;
   clearSymbolTable(*run);
   for (int i = 0; i < kLabels; ++i)
     define(*run, nameOf(i), "", kLetterColumn, static_cast<int16_t>(i));
