@@ -424,9 +424,9 @@ static constexpr int kFetchLines = 8;
 // small index pays for none of it. Called every kFetchLines lines, it fetches the slots of the
 // next kFetchLines lines after those it fetched before, so that the fetches stand 8 to 16 lines
 // ahead; a buffer read afresh (the bytes ahead no later than at the last call) or a pass that
-// starts again begins anew, with twice as many. The lines' CRs are read off the bits of a
-// window of 64 bytes, which moves on by 64. A call for every line, with the library's memchr
-// for its CR, cost 72 instructions a line (a million labelled lines: 144 M of 1,385 M).
+// starts again begins anew, with twice as many. The lines' CRs are taken one by one off the
+// bits of a window of 64 bytes, which moves on by 64. A call for every line, with the library's
+// memchr for its CR, cost 72 instructions a line (a million labelled lines: 144 M of 1,385 M).
 [[gnu::noinline]] static void fetchFarAhead(SymbolTable& table, const uint8_t* ahead, size_t count,
                                             int column) {
   const uint8_t* const end   = ahead + count;
@@ -438,29 +438,30 @@ static constexpr int kFetchLines = 8;
     table.crWindow  = nullptr;
     lines           = 2 * kFetchLines;
   }
-  table.fetchedFrom     = ahead;
-  const uint8_t* line   = table.fetchedTo;
-  const uint8_t* window = table.crWindow;  // nullptr: none, and then no line lies in it
-  uint64_t       crBits = table.crBits;
+  table.fetchedFrom   = ahead;
+  const uint8_t* line = table.fetchedTo;
+  // The CRs not yet passed are the bits left of the window's; with no window, the next one
+  // starts at the line.
+  const uint8_t* window = table.crWindow;
+  uint64_t       crBits = window != nullptr ? table.crBits : 0;
+  const uint8_t* next   = window != nullptr ? window + 64 : line;
   for (; lines > 0 && line != end; --lines) {
-    const uint8_t* cr    = nullptr;
-    const auto     into  = at(line) - at(window);  // past 63 when the line is not in the window
-    uint64_t       after = into < 64 ? crBits & (~0ULL << into) : 0;
-    // Windows after the line's own, each from where the last one ended: all their CRs are past
-    // the line's start.
-    const uint8_t* from = into < 64 ? window + 64 : line;
-    while (after == 0) {
-      if (end - from < 64) {
+    const uint8_t* cr = nullptr;
+    while (crBits == 0) {
+      if (end - next < 64) {
         window = nullptr;
-        cr = static_cast<const uint8_t*>(std::memchr(from, '\r', static_cast<size_t>(end - from)));
+        cr = static_cast<const uint8_t*>(std::memchr(next, '\r', static_cast<size_t>(end - next)));
+        if (cr != nullptr) next = cr + 1;
         break;
       }
-      window = from;
-      crBits = carriageReturnsOf64(from);
-      after  = crBits;
-      from += 64;
+      window = next;
+      crBits = carriageReturnsOf64(window);
+      next += 64;
     }
-    if (after != 0) cr = window + std::countr_zero(after);
+    if (crBits != 0) {
+      cr = window + std::countr_zero(crBits);
+      crBits &= crBits - 1;
+    }
     if (cr == nullptr) break;
     if (end - line >= column + 8) fetchSlot(table.nameIndex, line + column);
     line = cr + 1;
