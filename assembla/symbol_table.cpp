@@ -1,8 +1,12 @@
 // The symbol table: bucket hash, label definition with its constant tests, operand lookup.
 #include "symbol_table.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "fatal.h"
 #include "host.h"
@@ -43,14 +47,21 @@ BoundedString nameText(const SymbolName& held) {
 
 static void setName(SymbolName& held, const BoundedString& name) {
   held.len = static_cast<uint8_t>(name.len < 8 ? name.len : 8);
-  std::memcpy(held.bytes, name.bytes, held.len);
+  // A name from its field of eight columns has all eight: one move, not a copy of any length.
+  if (held.len == 8) {
+    std::memcpy(held.bytes, name.bytes, 8);
+  } else {
+    std::memcpy(held.bytes, name.bytes, held.len);
+  }
 }
 
 static bool isEmptyBucket(const SymbolEntry& bucket) {
   return bucket.name.len == 1 && bucket.name.bytes[0] == ' ';
 }
 
-int16_t hashLabel(const BoundedString& name) {
+// The bucket of a name, inline where a definition needs it; hashLabel is the same for callers
+// outside.
+static inline int16_t bucketOf(const BoundedString& name) {
   // The codes of positions 1 to 8; positions past the name's length read as blanks. Taken
   // whole first, as a field of eight columns has all eight (pfit: 0.3 M of 62.5 M instructions
   // went to testing each position against the length).
@@ -61,15 +72,36 @@ int16_t hashLabel(const BoundedString& name) {
     std::memcpy(code, kEightBlankBytes, 8);
     std::memcpy(code, name.bytes, name.len);
   }
+#if defined(__SSE2__)
+  // The weighted sums as one multiply of eight 16-bit codes, added in pairs: the low five
+  // weights in the first three pairs (exact in 32 bits, so wrapping their sum at 16 bits wraps
+  // each product), and the high three as 100000 times c6 + 10 c7 + 100 c8, the pair of the last
+  // two in the fourth (40 instructions a name to about 30).
+  const __m128i codes = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(code)),
+                                          _mm_setzero_si128());
+  const __m128i weighed =
+      _mm_madd_epi16(codes, _mm_setr_epi16(1, 10, 100, 1000, 10000, 0, 10, 100));
+  const __m128i pairs   = _mm_add_epi32(weighed, _mm_srli_si128(weighed, 4));  // 0+1, 1+2, 2+3
+  const auto    lowFive = static_cast<uint32_t>(_mm_cvtsi128_si32(pairs)) +
+                       static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(weighed, 8)));
+  const auto     lastTwo = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(weighed, 12)));
+  const uint16_t low     = static_cast<uint16_t>(lowFive);
+  const int64_t  high    = 100000LL * (code[5] + static_cast<int64_t>(lastTwo));
+#else
   // The low five weights wrap at 16 bits and are read as signed before the high three join.
   uint16_t low = 0;
   for (int i = 0, weight = 1; i < 5; ++i, weight *= 10) {
     low = static_cast<uint16_t>(low + static_cast<uint16_t>(weight * code[i]));
   }
   const int64_t high = 100000LL * code[5] + 1000000LL * code[6] + 10000000LL * code[7];
+#endif
   const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(high + static_cast<int16_t>(low)));
   const int32_t remainder = sum % kBuckets;
   return static_cast<int16_t>(remainder < 0 ? (remainder + kBuckets) % kBuckets : remainder);
+}
+
+int16_t hashLabel(const BoundedString& name) {
+  return bucketOf(name);
 }
 
 // ---- Chain nodes by number ----------------------------------------------------------------
@@ -141,16 +173,20 @@ static bool holds(const IndexSlot& held, uint64_t key, int len) {
   return held.len == len && keyOf(held.key, 8) == key;
 }
 
-// The slot holding name, or the free slot where its probe ended (len 0); nullptr when there
-// is no index yet or the name cannot be held.
+// The slot holding the name of word key and length len, or the free slot where its probe
+// ended (len 0); the index has slots.
+static IndexSlot* probeIndexed(const NameIndex& index, uint64_t key, int len) {
+  const uint32_t mask = index.capacity - 1;
+  for (uint32_t slot = slotHash(key, len) & mask;; slot = (slot + 1) & mask) {
+    IndexSlot& held = index.slots[slot];
+    if (held.len == 0 || holds(held, key, len)) return &held;
+  }
+}
+
+// The same for a name; nullptr when there is no index yet or the name cannot be held.
 static IndexSlot* probeIndexed(const NameIndex& index, const BoundedString& name) {
   if (index.capacity == 0 || name.len == 0 || name.len > 8) return nullptr;
-  const uint64_t key  = keyOf(name.bytes, name.len);
-  const uint32_t mask = index.capacity - 1;
-  for (uint32_t slot = slotHash(key, name.len) & mask;; slot = (slot + 1) & mask) {
-    IndexSlot& held = index.slots[slot];
-    if (held.len == 0 || holds(held, key, name.len)) return &held;
-  }
+  return probeIndexed(index, keyOf(name.bytes, name.len), name.len);
 }
 
 static const IndexSlot* findIndexed(const NameIndex& index, const BoundedString& name) {
@@ -220,23 +256,31 @@ static void retireIndex(SymbolTable& table, IndexSlot* slots, size_t bytes) {
 // The index's first size: room for the bucket heads and as many names more.
 static constexpr uint32_t kFirstSlots = 256;
 
-// free is where the probe for the name ended, or nullptr: the index is grown first when it is
-// too full, and the name placed afresh.
-static void addIndexed(SymbolTable& table, const SymbolName& name, int16_t value, IndexSlot* free) {
-  NameIndex&     index = table.nameIndex;
-  IndexSlot      entry{{}, value, name.len};
-  const uint64_t key = keyOf(name.bytes, name.len);
+// The index at twice its size (at its first size when there is none yet).
+[[gnu::noinline]] static void growIndex(SymbolTable& table) {
+  NameIndex&     index    = table.nameIndex;
+  const uint32_t capacity = index.capacity == 0 ? kFirstSlots : 2 * index.capacity;
+  void*          block    = host().allocate(sizeof(IndexSlot) * capacity);
+  if (block == nullptr) fatalIoStop(203, HERE);
+  NameIndex grown{static_cast<IndexSlot*>(block), capacity, 0};
+  std::memset(static_cast<void*>(grown.slots), 0, sizeof(IndexSlot) * capacity);
+  placeEveryName(grown, index);
+  if (index.slots != nullptr) retireIndex(table, index.slots, sizeof(IndexSlot) * index.capacity);
+  index = grown;
+}
+
+// The name of word key and length len, probed already: free is where its probe ended, or
+// nullptr. The index is grown first when it is too full, and the name placed afresh. Inline,
+// with the probe's word, and the growth kept out of line: a definition's call and its second
+// load of the name were some 15 instructions a label.
+static inline void addIndexed(SymbolTable& table, uint64_t key, int len, int16_t value,
+                              IndexSlot* free) {
+  NameIndex& index = table.nameIndex;
+  IndexSlot  entry{{}, value, static_cast<uint8_t>(len)};
   std::memcpy(entry.key, &key, 8);
   if (2 * (index.count + 1) > index.capacity) {  // keep at least half the slots free
-    const uint32_t capacity = index.capacity == 0 ? kFirstSlots : 2 * index.capacity;
-    void*          block    = host().allocate(sizeof(IndexSlot) * capacity);
-    if (block == nullptr) fatalIoStop(203, HERE);
-    NameIndex grown{static_cast<IndexSlot*>(block), capacity, 0};
-    std::memset(static_cast<void*>(grown.slots), 0, sizeof(IndexSlot) * capacity);
-    placeEveryName(grown, index);
-    if (index.slots != nullptr) retireIndex(table, index.slots, sizeof(IndexSlot) * index.capacity);
-    index = grown;
-    free  = nullptr;
+    growIndex(table);
+    free = nullptr;
   }
   if (free == nullptr) {
     placeIndexed(index, entry);
@@ -264,13 +308,15 @@ void releaseSymbolTable(SymbolTable& table) {
     block->~RetiredIndex();
     host().release(block);
   }
-  table.spare       = nullptr;
-  table.spareBytes  = 0;
-  table.fetchedFrom = nullptr;
-  table.fetchedTo   = nullptr;
+  table.spare        = nullptr;
+  table.spareBytes   = 0;
+  table.fetchedFrom  = nullptr;
+  table.fetchedTo    = nullptr;
+  table.crWindow     = nullptr;
+  table.linesToFetch = 0;
   for (int h = 0; h < kBuckets; ++h) {
     table.buckets[h].next = 0;
-    table.chainEnds[h]    = 0;
+    table.chainEnds[h]    = nullptr;
   }
   host().release(table.nameIndex.slots);
   table.nameIndex = NameIndex{};
@@ -307,13 +353,15 @@ void defineLabel(Run& run, const BoundedString& labelText, const BoundedString& 
   if (definesNothing(label)) return;
   // A name is held at most once in the whole table, so the index answers for the bucket and
   // its chain. The probe's free slot is where the new name goes, unless the index must grow.
-  SymbolTable& table  = run.symbolTable;
-  IndexSlot*   probed = probeIndexed(table.nameIndex, label);
+  SymbolTable&   table = run.symbolTable;
+  const uint64_t key   = keyOf(label.bytes, label.len);  // one to eight bytes here
+  IndexSlot*     probed =
+      table.nameIndex.capacity != 0 ? probeIndexed(table.nameIndex, key, label.len) : nullptr;
   if (probed != nullptr && probed->len != 0) {
     run.flags.duplicateLabel = true;
     return;
   }
-  const int16_t h      = hashLabel(label);
+  const int16_t h      = bucketOf(label);
   SymbolEntry&  bucket = table.buckets[h];
 
   // At a bucket's head a line is a constant when its column 10 is a blank.
@@ -321,7 +369,7 @@ void defineLabel(Run& run, const BoundedString& labelText, const BoundedString& 
     setName(bucket.name, label);
     const bool constant = opcodeColumn.len == 1 && opcodeColumn.bytes[0] == ' ';
     bucket.value        = constant ? low16(parseNumber(operand)) : location;
-    addIndexed(table, bucket.name, bucket.value, probed);
+    addIndexed(table, key, label.len, bucket.value, probed);
     return;
   }
 
@@ -332,14 +380,14 @@ void defineLabel(Run& run, const BoundedString& labelText, const BoundedString& 
   node.value = label.bytes[0] == '#' ? low16(parseNumber(operand)) : location;
   node.next  = 0;
 
-  uint32_t& last = table.chainEnds[h];
-  if (last == 0) {
+  SymbolNode*& last = table.chainEnds[h];
+  if (last == nullptr) {
     bucket.next = number;
   } else {
-    nodeAt(table, last).next = number;
+    last->next = number;
   }
-  last = number;
-  addIndexed(table, node.name, node.value, probed);
+  last = &node;
+  addIndexed(table, key, label.len, node.value, probed);
 }
 
 // Starts fetching the slot where a probe for the eight name bytes at name begins; a slot of
@@ -350,36 +398,78 @@ static void fetchSlot(const NameIndex& index, const uint8_t* name) {
   __builtin_prefetch(&slot->len);
 }
 
+// The CRs among the 64 bytes from `from`, bit i for byte i; the bytes must be there.
+static uint64_t carriageReturnsOf64(const uint8_t* from) {
+  uint64_t found = 0;
+#if defined(__SSE2__)
+  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  for (int at = 0; at < 64; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+    found |= static_cast<uint64_t>(
+                 static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, carriageReturn))))
+             << at;
+  }
+#else
+  for (int i = 0; i < 64; ++i) found |= static_cast<uint64_t>(from[i] == '\r') << i;
+#endif
+  return found;
+}
+
 // How many lines ahead the slots of an index larger than the caches are fetched: from memory
 // a slot takes longer than a line or two (a million labels: 250 ms to 236 with 12-byte slots;
 // 16 lines gave 244).
 static constexpr int kFetchLines = 8;
 
 // The fetching ahead in an index larger than the caches, kept out of prefetchName so that a
-// small index pays for none of it. Once kFetchLines lines ahead, each call fetches one line
-// more, so a line costs one search for its CR; a buffer read afresh (the bytes ahead no later
-// than at the last call) or a pass that starts again begins anew.
+// small index pays for none of it. Called every kFetchLines lines, it fetches the slots of the
+// next kFetchLines lines after those it fetched before, so that the fetches stand 8 to 16 lines
+// ahead; a buffer read afresh (the bytes ahead no later than at the last call) or a pass that
+// starts again begins anew, with twice as many. The lines' CRs are taken one by one off the
+// bits of a window of 64 bytes, which moves on by 64. A call for every line, with the library's
+// memchr for its CR, cost 72 instructions a line (a million labelled lines: 144 M of 1,385 M).
 [[gnu::noinline]] static void fetchFarAhead(SymbolTable& table, const uint8_t* ahead, size_t count,
                                             int column) {
   const uint8_t* const end   = ahead + count;
   const auto           at    = [](const uint8_t* p) { return reinterpret_cast<uintptr_t>(p); };
-  int                  lines = 1;
+  int                  lines = kFetchLines;
   if (at(ahead) <= at(table.fetchedFrom) || at(table.fetchedTo) < at(ahead) ||
       at(table.fetchedTo) > at(end)) {
     table.fetchedTo = ahead;
-    lines           = kFetchLines;
+    table.crWindow  = nullptr;
+    lines           = 2 * kFetchLines;
   }
-  table.fetchedFrom = ahead;
-  for (; lines > 0; --lines) {
-    const uint8_t* line = table.fetchedTo;
-    if (line == end) return;
-    const void* cr = std::memchr(line, '\r', static_cast<size_t>(end - line));
-    if (cr == nullptr) return;
+  table.fetchedFrom   = ahead;
+  const uint8_t* line = table.fetchedTo;
+  // The CRs not yet passed are the bits left of the window's; with no window, the next one
+  // starts at the line.
+  const uint8_t* window = table.crWindow;
+  uint64_t       crBits = window != nullptr ? table.crBits : 0;
+  const uint8_t* next   = window != nullptr ? window + 64 : line;
+  for (; lines > 0 && line != end; --lines) {
+    const uint8_t* cr = nullptr;
+    while (crBits == 0) {
+      if (end - next < 64) {
+        window = nullptr;
+        cr = static_cast<const uint8_t*>(std::memchr(next, '\r', static_cast<size_t>(end - next)));
+        if (cr != nullptr) next = cr + 1;
+        break;
+      }
+      window = next;
+      crBits = carriageReturnsOf64(window);
+      next += 64;
+    }
+    if (crBits != 0) {
+      cr = window + std::countr_zero(crBits);
+      crBits &= crBits - 1;
+    }
+    if (cr == nullptr) break;
     if (end - line >= column + 8) fetchSlot(table.nameIndex, line + column);
-    const uint8_t* next = static_cast<const uint8_t*>(cr) + 1;
-    if (next < end && *next == '\n') ++next;
-    table.fetchedTo = next;
+    line = cr + 1;
+    if (line < end && *line == '\n') ++line;
   }
+  table.fetchedTo = line;
+  table.crWindow  = window;
+  table.crBits    = crBits;
 }
 
 void prefetchName(Run& run, const uint8_t* ahead, size_t count, int column) {
@@ -391,7 +481,11 @@ void prefetchName(Run& run, const uint8_t* ahead, size_t count, int column) {
   // While the index fits in the caches, the next line's slot comes in time, and a search for
   // the lines after it costs more than it gains.
   if (index.capacity > kCachedSlots) {
-    fetchFarAhead(run.symbolTable, ahead, count, column);
+    SymbolTable& table = run.symbolTable;
+    if (--table.linesToFetch <= 0) {
+      fetchFarAhead(table, ahead, count, column);
+      table.linesToFetch = kFetchLines;
+    }
   } else if (count >= static_cast<size_t>(column) + 8) {
     fetchSlot(index, ahead + column);
   }

@@ -71,7 +71,7 @@ struct RetiredIndex {
 
 struct SymbolTable {
   SymbolEntry   buckets[kBuckets];
-  uint32_t      chainEnds[kBuckets] = {};  // each chain's last node, so appending needs no walk
+  SymbolNode*   chainEnds[kBuckets] = {};  // each chain's last node, so appending needs no walk
   NameIndex     nameIndex;
   HeldBlock*    blocks        = nullptr;  // node n lies in block (n - 1) / kNodesPerBlock
   uint32_t      blockCapacity = 0;
@@ -83,6 +83,10 @@ struct SymbolTable {
   // call, and the start of the line whose slot it fetches next.
   const uint8_t* fetchedFrom = nullptr;
   const uint8_t* fetchedTo   = nullptr;
+  // The CRs of the 64 bytes from crWindow on (nullptr: none yet), bit i for byte i.
+  const uint8_t* crWindow     = nullptr;
+  uint64_t       crBits       = 0;
+  int            linesToFetch = 0;  // calls of prefetchName before it fetches again
 };
 
 void    clearSymbolTable(Run& run);

@@ -1,6 +1,7 @@
 // The symbol table: bucket numbers, the two constant tests, duplicates, lookups, node memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -62,6 +63,30 @@ TEST(HashLabel, GivesTheBucketsOfTheWorkedExamples) {
   // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(hashLabel(field(8, c.name)), c.bucket) << c.name;
+  }
+}
+
+// The sums as the steps state them, one position at a time; a negative remainder goes to the
+// bucket that many below 101, as the table places such names.
+int bucketByTheSteps(const std::string& name) {
+  uint8_t code[8];
+  for (int i = 0; i < 8; ++i) code[i] = i < static_cast<int>(name.size()) ? name[i] : ' ';
+  uint16_t low = 0, weight = 1;
+  for (int i = 0; i < 5; ++i, weight = static_cast<uint16_t>(weight * 10)) {
+    low = static_cast<uint16_t>(low + static_cast<uint16_t>(weight * code[i]));
+  }
+  const int64_t high = 100000LL * code[5] + 1000000LL * code[6] + 10000000LL * code[7];
+  const auto    sum = static_cast<int32_t>(static_cast<uint32_t>(high + static_cast<int16_t>(low)));
+  const int     rest = sum % 101;
+  return rest < 0 ? (rest + 101) % 101 : rest;
+}
+
+TEST(HashLabel, AgreesWithTheStepsOnAnyBytesAndLengths) {
+  std::mt19937 random(13);
+  for (int i = 0; i < 20000; ++i) {
+    std::string name(1 + random() % 8, ' ');
+    for (char& c : name) c = static_cast<char>(random() % 256);
+    ASSERT_EQ(hashLabel(field(8, name)), bucketByTheSteps(name)) << i;
   }
 }
 
@@ -251,6 +276,34 @@ TEST_F(SymbolTableTest, ReleaseGivesEveryNodeBack) {
 std::string nameOf(int i) {
   const std::string digits = std::to_string(i);
   return "N" + std::string(7 - digits.size(), '0') + digits;
+}
+
+TEST_F(SymbolTableTest, FetchingAheadInALargeIndexGoesThroughLinesOfAnyLength) {
+  // An index larger than the caches fetches slots lines ahead, finding the lines' ends in
+  // windows of 64 bytes: lines longer than two windows, a CR alone, a CR doubled, and a last
+  // line without its CR, the bytes ahead shrinking from the front as a pass reads on.
+  constexpr int kLabels = 140000;
+  clearSymbolTable(*run);
+  for (int i = 0; i < kLabels; ++i)
+    define(*run, nameOf(i), "", kLetterColumn, static_cast<int16_t>(i));
+  std::string text;
+  for (int i = 0; i < 600; ++i) {
+    const char* ends[] = {"\r\n", "\r", "\r\r\n"};
+    text += nameOf(i) + std::string(i % 5 == 0 ? 64 * (1 + i % 4) + i % 61 : i % 40, 'x');
+    text += ends[i % 3];
+  }
+  text += nameOf(1) + " and no end";
+  // Exactly the bytes, so that a read past them is the sanitizer's to see.
+  const std::vector<uint8_t> bytes(text.begin(), text.end());
+  for (size_t at = 0; at < bytes.size();) {
+    prefetchName(*run, bytes.data() + at, bytes.size() - at, 0);
+    const auto cr = std::find(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), '\r');
+    if (cr == bytes.end()) break;
+    at = static_cast<size_t>(cr - bytes.begin()) + 1;
+    if (at < bytes.size() && bytes[at] == '\n') ++at;
+  }
+  EXPECT_EQ(lookup(*run, nameOf(12345)), 12345);
+  EXPECT_FALSE(run->flags.unknownOperand);
 }
 
 TEST_F(SymbolTableTest, TensOfThousandsOfLabelsKeepTheirChainsAndValues) {
