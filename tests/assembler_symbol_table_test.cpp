@@ -278,14 +278,19 @@ std::string nameOf(int i) {
   return "N" + std::string(7 - digits.size(), '0') + digits;
 }
 
+// A fresh table holding nameOf(0) to nameOf(count - 1), each with its number as its address.
+void defineNumbered(Run& run, int count) {
+  clearSymbolTable(run);
+  for (int i = 0; i < count; ++i)
+    define(run, nameOf(i), "", kLetterColumn, static_cast<int16_t>(i));
+}
+
 TEST_F(SymbolTableTest, FetchingAheadInALargeIndexGoesThroughLinesOfAnyLength) {
   // An index larger than the caches fetches slots lines ahead, finding the lines' ends in
   // windows of 64 bytes: lines longer than two windows, a CR alone, a CR doubled, and a last
   // line without its CR, the bytes ahead shrinking from the front as a pass reads on.
   constexpr int kLabels = 140000;
-  clearSymbolTable(*run);
-  for (int i = 0; i < kLabels; ++i)
-    define(*run, nameOf(i), "", kLetterColumn, static_cast<int16_t>(i));
+  defineNumbered(*run, kLabels);
   std::string text;
   for (int i = 0; i < 600; ++i) {
     const char* ends[] = {"\r\n", "\r", "\r\r\n"};
@@ -310,9 +315,7 @@ TEST_F(SymbolTableTest, TensOfThousandsOfLabelsKeepTheirChainsAndValues) {
   // More nodes than the first list of node blocks holds, and an index grown many times over,
   // the last time from more slots than the caches hold, where its free slots are placed too.
   constexpr int kLabels = 140000;
-  clearSymbolTable(*run);
-  for (int i = 0; i < kLabels; ++i)
-    define(*run, nameOf(i), "", kLetterColumn, static_cast<int16_t>(i));
+  defineNumbered(*run, kLabels);
   EXPECT_FALSE(run->flags.duplicateLabel);
   for (int i = 0; i < kLabels; i += 997) {
     run->flags.duplicateLabel = false;
@@ -341,9 +344,7 @@ TEST_F(SymbolTableTest, FetchingAheadReadsOnlyTheBytesItIsGiven) {
   // An index larger than the caches (more than 2^18 slots), where prefetchName looks for lines
   // in the bytes ahead.
   constexpr int kLabels = 140000;
-  clearSymbolTable(*run);
-  for (int i = 0; i < kLabels; ++i)
-    define(*run, nameOf(i), "", kLetterColumn, static_cast<int16_t>(i));
+  defineNumbered(*run, kLabels);
 
   std::string lines;
   for (int i = 0; i < 40; ++i) lines += "         LDAass  " + nameOf(i * 7) + "        \r\n";
