@@ -415,9 +415,10 @@ static uint64_t carriageReturnsOf64(const uint8_t* from) {
   return found;
 }
 
-// How many lines ahead the slots of an index larger than the caches are fetched: from memory
-// a slot takes longer than a line or two (a million labels: 250 ms to 236 with 12-byte slots;
-// 16 lines gave 244).
+// How many lines' slots of an index larger than the caches are fetched at a time, so that the
+// fetches stand 8 to 16 lines ahead: from memory a slot takes longer than a line or two (a
+// million labels: fetching the next line's slot only, 250 ms; 8 lines ahead, 236). Fetching 4 to
+// 8 or 16 to 32 lines ahead measures the same.
 static constexpr int kFetchLines = 8;
 
 // The fetching ahead in an index larger than the caches, kept out of prefetchName so that a
