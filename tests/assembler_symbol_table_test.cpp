@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assembler_support.h"
+#include "name_index.h"
 #include "symbol_table.h"
 
 namespace {
@@ -36,8 +37,8 @@ int16_t lookup(Run& run, std::string_view name) {
 std::vector<std::string> bucketNames(const Run& run, int h) {
   const SymbolEntry&       bucket = run.symbolTable.buckets[h];
   std::vector<std::string> names{bytesOf(nameText(bucket.name))};
-  for (const SymbolNode* node = chainNode(run.symbolTable, bucket.next); node != nullptr;
-       node                   = chainNode(run.symbolTable, node->next)) {
+  for (const SymbolNode* node = chainNode(run, bucket.next); node != nullptr;
+       node                   = chainNode(run, node->next)) {
     names.push_back(bytesOf(nameText(node->name)));
   }
   return names;
@@ -266,9 +267,9 @@ TEST_F(SymbolTableTest, ReleaseGivesEveryNodeBack) {
     define(*run, "L" + std::to_string(i), "", kLetterColumn, static_cast<int16_t>(i));
   }
   EXPECT_GT(memory.liveAllocations(), before);  // nodes and index live until released
-  releaseSymbolTable(run->symbolTable);
+  releaseNameIndex(run->nameIndex);
   EXPECT_EQ(memory.liveAllocations(), before);
-  releaseSymbolTable(run->symbolTable);  // a second release finds nothing to give back
+  releaseNameIndex(run->nameIndex);  // a second release finds nothing to give back
   EXPECT_EQ(memory.liveAllocations(), before);
 }
 
@@ -301,7 +302,7 @@ TEST_F(SymbolTableTest, FetchingAheadInALargeIndexGoesThroughLinesOfAnyLength) {
   // Exactly the bytes, so that a read past them is the sanitizer's to see.
   const std::vector<uint8_t> bytes(text.begin(), text.end());
   for (size_t at = 0; at < bytes.size();) {
-    prefetchName(*run, bytes.data() + at, bytes.size() - at, 0);
+    fetchNamesAhead(run->nameIndex, bytes.data() + at, bytes.size() - at, 0);
     const auto cr = std::find(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), '\r');
     if (cr == bytes.end()) break;
     at = static_cast<size_t>(cr - bytes.begin()) + 1;
@@ -341,7 +342,7 @@ TEST_F(SymbolTableTest, TensOfThousandsOfLabelsKeepTheirChainsAndValues) {
 }
 
 TEST_F(SymbolTableTest, FetchingAheadReadsOnlyTheBytesItIsGiven) {
-  // An index larger than the caches (more than 2^18 slots), where prefetchName looks for lines
+  // An index larger than the caches (more than 2^18 slots), where fetchNamesAhead looks for lines
   // in the bytes ahead.
   constexpr int kLabels = 140000;
   defineNumbered(*run, kLabels);
@@ -366,7 +367,7 @@ TEST_F(SymbolTableTest, FetchingAheadReadsOnlyTheBytesItIsGiven) {
     const uint8_t* const       end = held.data() + held.size();
     for (int pass = 0; pass < 2; ++pass) {  // the second starts again from the front
       for (const uint8_t* ahead = held.data();; ++ahead) {
-        prefetchName(*run, ahead, static_cast<size_t>(end - ahead), 17);
+        fetchNamesAhead(run->nameIndex, ahead, static_cast<size_t>(end - ahead), 17);
         if (ahead == end) break;
       }
     }
