@@ -9,6 +9,7 @@
 
 #include "assembler_support.h"
 #include "name_index.h"
+#include "reference_symbol_table.h"
 #include "symbol_table.h"
 
 namespace {
@@ -376,42 +377,6 @@ TEST_F(SymbolTableTest, FetchingAheadReadsOnlyTheBytesItIsGiven) {
   EXPECT_FALSE(run->flags.unknownOperand);
 }
 
-// The table as written out: 101 lists, each walked from its head, every test by whole name.
-struct LiteralTable {
-  struct Entry {
-    std::string name;
-    int16_t     value;
-  };
-  std::vector<Entry> buckets[kBuckets];
-  bool               duplicate = false, unknown = false;
-
-  void define(const std::string& label, const std::string& operand, const std::string& column,
-              int16_t location) {
-    if (label == name8("") || label[0] == '\r') return;
-    std::vector<Entry>& bucket = buckets[hashLabel(field(8, label))];
-    const int16_t       number = static_cast<int16_t>(parseNumber(field(8, operand)));
-    if (bucket.empty()) {
-      bucket.push_back({label, column == " " ? number : location});
-      return;
-    }
-    for (const Entry& entry : bucket) {
-      if (entry.name == label) {
-        duplicate = true;
-        return;
-      }
-    }
-    bucket.push_back({label, label[0] == '#' ? number : location});
-  }
-
-  int16_t lookup(const std::string& name) {
-    for (const Entry& entry : buckets[hashLabel(field(8, name))]) {
-      if (entry.name == name) return entry.value;
-    }
-    unknown = true;
-    return 0;
-  }
-};
-
 TEST_F(SymbolTableTest, FindingNamesBesideTheChainsGivesWhatWalkingThemGives) {
   // Two-letter names of few letters crowd a few buckets: long chains, many repeats.
   std::mt19937                    random(20240601);
@@ -424,7 +389,7 @@ TEST_F(SymbolTableTest, FindingNamesBesideTheChainsGivesWhatWalkingThemGives) {
     return name8(name);
   };
 
-  LiteralTable literal;
+  ReferenceSymbolTable literal;
   clearSymbolTable(*run);
   for (int i = 0; i < 20000; ++i) {
     const std::string label   = randomName();
