@@ -104,11 +104,11 @@ namespace {
 
 // readLine for a line longer than the window, one the buffer does not hold whole, or one cut
 // by a 1Ah; field.len is 0. Kept out of readLine so that the usual line saves and restores no
-// registers for it (pfit: 1.05 M fewer of 59.9 M instructions before the window, 1.2 M after).
+// registers for it.
 [[gnu::noinline]] void readUnusualLine(TextReader& reader, BoundedString& field, Place place) {
   // A line longer than the window that the buffer holds whole, as the usual line is: its CR
   // and the byte after it buffered, no 1Ah before the CR. One search and one copy, not the
-  // loop below (pfit's lines with 29 columns of comment: 8.7 M fewer of 63.6 M instructions).
+  // loop below.
   if (reader.position < reader.endOfText) {
     const uint8_t* from = reader.buffer + reader.position;
     const uint8_t* cr   = carriageReturnIn(from, reader.endOfText - reader.position);
@@ -289,7 +289,7 @@ void writeRecords(RecordFile& file, const int16_t* values, int count, Place plac
     }
   }
   setPendingBytes(file, held + bytes, place);
-  // The usual batch: the position moved once (pfit: 0.3 M fewer of 50.0 M instructions).
+  // The usual batch: the position moved once.
   if (held + bytes < sizeof file.pending) {
     advance(file, static_cast<int64_t>(bytes));
   } else {
