@@ -521,7 +521,7 @@ void checkPass2(Check& check) {
   openForReading(reader, kSourceName, HERE);
   BoundedString sourceLine(kSourceColumns), codeSlice(24);
   BoundedString listingLine = filled(60, 60, ' ');
-  BoundedString lastFound(8);
+  BoundedString lastFound(kOpcodeColumns.count);
   uint32_t      line = 0, lastFoundLine = 0;
   while (!atEnd(reader, HERE)) {
     readLine(reader, sourceLine, HERE);

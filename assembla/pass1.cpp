@@ -9,7 +9,8 @@
 static constexpr uint16_t kUnit = 0x0011;
 
 int enterSourceLine(Run& run, BoundedString& sourceLine, uint16_t locationCounter) {
-  BoundedString label(8), modeCode(3), operandField(8), columnTen(1);
+  BoundedString label(kLabelColumns.count), modeCode(kModeColumns.count),
+      operandField(kOperandColumns.count), columnTen(kColumnTen.count);
   // Column 10 as the line really holds it: a label alone on a short line is an address.
   cutField(columnTen, sourceLine, kColumnTen);
   padSourceLine(sourceLine);

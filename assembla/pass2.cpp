@@ -84,7 +84,7 @@ void startLaterPage(Console& console, std::optional<ScreenImage>& laterTop) {
 
 void translateLine(Run& run, const BoundedString& sourceLine, BoundedString& listingLine,
                    BoundedString& codeSlice) {
-  BoundedString opcodeField(8), operandField(8);
+  BoundedString opcodeField(kOpcodeColumns.count), operandField(kOperandColumns.count);
   cutField(opcodeField, sourceLine, kOpcodeColumns);
   cutField(operandField, sourceLine, kOperandColumns);
   encodeOperand(run, opcodeField, operandField);
