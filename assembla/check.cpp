@@ -21,7 +21,9 @@
 #include "pass2.h"
 #include "run.h"
 #include "source.h"
+#include "source_format.h"
 #include "symbol_table.h"
+#include "text_lines.h"
 
 static constexpr uint16_t kUnit = 0x0017;
 
@@ -205,11 +207,19 @@ void add(Check& check, uint32_t line, uint32_t column, Text text,
 
 // ---- Fields ---------------------------------------------------------------------------------
 
-BoundedString columns(const BoundedString& sourceLine, int start, int count) {
-  BoundedString field(count);
-  cutColumns(field, sourceLine, start, count);
+// The field at its columns, of a line that holds readLength of them.
+BoundedString columns(const BoundedString& sourceLine, Columns at, int readLength = 255) {
+  BoundedString field(at.count);
+  if (readLength >= at.first) cutField(field, sourceLine, at);
   return field;
 }
+
+// The parts of an opcode table's key, which is an OpcodeField: the mnemonic's columns, and the
+// offsets of the mode code and of the last two columns.
+constexpr Columns kMnemonicInKey{columnIn(kMnemonicColumns, kOpcodeColumns),
+                                 kMnemonicColumns.count};
+constexpr int     kModeInKey = columnIn(kModeColumns, kOpcodeColumns) - 1;
+constexpr int     kKeyEnd    = columnIn(kKeyEndColumns, kOpcodeColumns) - 1;
 
 bool allBlank(const BoundedString& text) {
   for (int i = 0; i < text.len; ++i) {
@@ -289,51 +299,46 @@ struct StopsReported {
 // ---- The bytes the reader never shows: line feeds past column 33, and what follows a 1Ah ----
 
 void scanBytes(Check& check) {
-  int handle = -1;
-  if (const int code = host().openFile(kSourceName, FileAccess::readExisting, handle); code != 0) {
-    fatalIoStop(code, HERE);
-  }
-  static uint8_t buffer[65536];
-  uint32_t       line = 1, column = 1, endLine = 0, endColumn = 0;
-  bool           afterCarriageReturn = false, lineFeedNoted = false, ended = false;
-  uint64_t       afterEnd = 0;
+  TextReader reader;
+  openForReading(reader, kSourceName, HERE);
+  LineSplitter splitter;
+  uint32_t     line = 1, column = 1, endLine = 0, endColumn = 0;
+  bool         lineFeedNoted = false;
+  uint64_t     afterEnd      = 0;
   for (;;) {
-    size_t got = 0;
-    if (const int code = host().readFile(handle, buffer, sizeof buffer, got); code != 0) {
-      fatalIoStop(code, HERE);
+    size_t         count = 0;
+    const uint8_t* piece = readBytes(reader, count, HERE);
+    if (count == 0) break;
+    if (splitter.ended) {
+      afterEnd += count;
+      continue;
     }
-    for (size_t i = 0; i < got; ++i) {
-      if (ended) {
-        afterEnd += got - i;
-        break;
+    while (count > 0 && !splitter.ended) {
+      const LineStretch stretch = nextStretch(splitter, piece, count);
+      const void* lineFeed = lineFeedNoted ? nullptr : std::memchr(piece, kLineFeed, stretch.bytes);
+      if (lineFeed != nullptr) {
+        const std::string name = host().diskName(kSourceName);
+        add(check, line,
+            column + static_cast<uint32_t>(static_cast<const uint8_t*>(lineFeed) - piece),
+            Text::lineFeed, {name, name});
+        lineFeedNoted = true;
       }
-      const uint8_t byte = buffer[i];
-      if (afterCarriageReturn) {
-        afterCarriageReturn = false;
-        if (byte == 10) continue;  // CR LF ends one line
-      }
-      if (byte == 0x1A) {
-        ended     = true;
+      column += static_cast<uint32_t>(stretch.bytes);
+      if (stretch.cut == LineCut::lineEnd) {
+        ++line;
+        column        = 1;
+        lineFeedNoted = false;
+      } else if (stretch.cut == LineCut::textEnd) {
         endLine   = line;
         endColumn = column;
-      } else if (byte == 13) {
-        ++line;
-        column              = 1;
-        afterCarriageReturn = true;
-        lineFeedNoted       = false;
-      } else {
-        if (byte == 10 && !lineFeedNoted) {
-          const std::string name = host().diskName(kSourceName);
-          add(check, line, column, Text::lineFeed, {name, name});
-          lineFeedNoted = true;
-        }
-        ++column;
+        afterEnd += count - stretch.bytes - 1;  // past the 1Ah
       }
+      piece += stretch.used;
+      count -= stretch.used;
     }
-    if (got < sizeof buffer) break;
   }
-  host().closeFile(handle);
-  if (ended && afterEnd > 0) add(check, endLine, endColumn, Text::endMark, {number(afterEnd)});
+  if (splitter.ended && afterEnd > 0)
+    add(check, endLine, endColumn, Text::endMark, {number(afterEnd)});
 }
 
 // ---- Pass 1 ---------------------------------------------------------------------------------
@@ -342,7 +347,7 @@ void scanBytes(Check& check) {
 void examineLabel(Check& check, uint32_t line, const BoundedString& sourceLine, int readLength,
                   uint16_t location) {
   Run&                run   = check.run;
-  const BoundedString label = columns(sourceLine, 1, 8);
+  const BoundedString label = columns(sourceLine, kLabelColumns);
   if (allBlank(label)) return;
   Definition definition{};
   std::memcpy(definition.name, label.bytes, 8);
@@ -353,10 +358,10 @@ void examineLabel(Check& check, uint32_t line, const BoundedString& sourceLine, 
   const int16_t       bucket      = hashLabel(label);
   const BoundedString head        = nameText(run.symbolTable.buckets[bucket].name);
   const bool          atHead      = equals(head, label);
-  const bool          column10    = readLength >= 10 && sourceLine.bytes[9] == ' ';
-  const bool          constant    = atHead ? column10 : label.bytes[0] == '#';
-  const BoundedString opcode      = columns(sourceLine, 10, 8);
-  const BoundedString operand     = columns(sourceLine, 18, 8);
+  const BoundedString columnTen   = columns(sourceLine, kColumnTen, readLength);
+  const bool          constant    = definesConstant(atHead, label, columnTen);
+  const BoundedString opcode      = columns(sourceLine, kOpcodeColumns);
+  const BoundedString operand     = columns(sourceLine, kOperandColumns);
   const bool          opcodeBlank = allBlank(opcode);
   const uint16_t      value       = static_cast<uint16_t>(lookupOperand(run, label));
 
@@ -368,19 +373,19 @@ void examineLabel(Check& check, uint32_t line, const BoundedString& sourceLine, 
       const auto  number = static_cast<uint16_t>(parseNumber(operand));
       std::string hashed = "#" + shown(label);
       if (hashed.size() > 8) hashed.resize(8);
-      add(check, line, 1, Text::constantGetsAddress,
+      add(check, line, kLabelColumns.first, Text::constantGetsAddress,
           {shown(label), std::to_string(bucket), shown(head), hex16(location), hex16(number),
            hashed});
     }
     return;
   }
   if (!atHead && !opcodeBlank) {
-    add(check, line, 1, Text::hashLabelValue,
+    add(check, line, kLabelColumns.first, Text::hashLabelValue,
         {shown(label), std::to_string(bucket), shown(head), hex16(value), hex16(location)});
   } else if (allBlank(operand)) {
-    add(check, line, 18, Text::blankConstant, {shown(label)});
+    add(check, line, kOperandColumns.first, Text::blankConstant, {shown(label)});
   } else if (!holdsNumber(operand)) {
-    add(check, line, 18, Text::notANumber, {shown(operand, true), shown(label)});
+    add(check, line, kOperandColumns.first, Text::notANumber, {shown(operand, true), shown(label)});
   }
 }
 
@@ -405,13 +410,14 @@ void checkPass1(Check& check) {
     const auto address = static_cast<uint16_t>(location);
     run.flags          = ErrorFlags{};
     const int size     = enterSourceLine(run, sourceLine, address);  // pads the line
-    if (sourceLine.bytes[8] != ' ') {
-      add(check, line, 9, Text::column9,
-          {shown(&sourceLine.bytes[8], 1, true), shown(sourceLine.bytes, 8)});
+    if (sourceLine.bytes[offsetOf(kUnreadColumn)] != ' ') {
+      add(check, line, kUnreadColumn.first, Text::column9,
+          {shown(&sourceLine.bytes[offsetOf(kUnreadColumn)], 1, true),
+           shown(sourceLine.bytes, kLabelColumns.count)});
     }
     if (run.flags.duplicateLabel) {
-      const BoundedString label = columns(sourceLine, 1, 8);
-      add(check, line, 1, Text::duplicateLabel,
+      const BoundedString label = columns(sourceLine, kLabelColumns);
+      add(check, line, kLabelColumns.first, Text::duplicateLabel,
           {shown(label), number(check.definedAt[keyOf(label)])});
     } else {
       examineLabel(check, line, sourceLine, readLength, address);
@@ -425,7 +431,7 @@ void checkPass1(Check& check) {
       }
     }
     if (!wrapped && location + static_cast<uint64_t>(size) > 0x10000) {
-      add(check, line, 10, Text::addressWraps);
+      add(check, line, kOpcodeColumns.first, Text::addressWraps);
       wrapped = true;
     }
     location += static_cast<uint64_t>(size);
@@ -441,28 +447,32 @@ void explainOpcode(Check& check, uint32_t line, const BoundedString& opcode) {
   bool               ownMode = false;
   for (int slot = 1; slot <= kOpcodeRows; ++slot) {
     const OpcodeEntry& entry = table.slots[slot];
-    if (!entry.loaded || entry.key.len != 8 || opcode.len != 8) continue;
+    if (!entry.loaded || entry.key.len != kOpcodeColumns.count ||
+        opcode.len != kOpcodeColumns.count)
+      continue;
     const uint8_t* key          = entry.key.bytes;
     bool           caseOnly     = !equals(entry.key, opcode);
     bool           sameSix      = true;
-    bool           sameMnemonic = !allBlank(columns(opcode, 1, 3));
-    for (int i = 0; i < 8; ++i) {
+    bool           sameMnemonic = !allBlank(columns(opcode, kMnemonicInKey));
+    for (int i = 0; i < kOpcodeColumns.count; ++i) {
       caseOnly = caseOnly && upper(key[i]) == upper(opcode.bytes[i]);
-      if (i < 6) sameSix = sameSix && key[i] == opcode.bytes[i];
-      if (i < 3) sameMnemonic = sameMnemonic && key[i] == opcode.bytes[i];
+      if (i < kKeyEnd) sameSix = sameSix && key[i] == opcode.bytes[i];
+      if (i < kMnemonicInKey.count) sameMnemonic = sameMnemonic && key[i] == opcode.bytes[i];
     }
-    if (caseOnly) add(check, line, 10, Text::wrongCase, {shown(entry.key, true)});
-    if (sameSix && key[6] == ' ' && key[7] == ' ') {
+    const bool keyEndBlank = key[kKeyEnd] == ' ' && key[kKeyEnd + 1] == ' ';
+    if (caseOnly) add(check, line, kOpcodeColumns.first, Text::wrongCase, {shown(entry.key, true)});
+    if (sameSix && keyEndBlank) {
       ownMode = true;
-      add(check, line, 10, Text::columns16, {shown(entry.key, true)});
+      add(check, line, kOpcodeColumns.first, Text::columns16, {shown(entry.key, true)});
     }
-    if (sameMnemonic && key[6] == ' ' && key[7] == ' ') {
-      modes += (modes.empty() ? "" : ", ") + shown(&key[3], 3, true);
+    if (sameMnemonic && keyEndBlank) {
+      modes += (modes.empty() ? "" : ", ") + shown(&key[kModeInKey], kModeColumns.count, true);
     }
   }
   // Only when the line's own mode is none of them: else columns 16-17 are the fault.
   if (!modes.empty() && !ownMode) {
-    add(check, line, 10, Text::otherModes, {shown(opcode.bytes, 3), modes});
+    add(check, line, kOpcodeColumns.first, Text::otherModes,
+        {shown(opcode.bytes, kMnemonicColumns.count), modes});
   }
 }
 
@@ -479,7 +489,7 @@ void explainOperand(Check& check, uint32_t line, const BoundedString& operand) {
   for (int i = 0; i < operand.len && caseOnly; ++i) {
     caseOnly = upper(operand.bytes[i]) == upper(definition.name[i]);
   }
-  add(check, line, 18, caseOnly ? Text::sameButCase : Text::sameButBlanks,
+  add(check, line, kOperandColumns.first, caseOnly ? Text::sameButCase : Text::sameButBlanks,
       {shown(definition.name, 8), number(definition.line)});
 }
 
@@ -490,17 +500,18 @@ void explainBranch(Check& check, uint32_t line, const BoundedString& operand) {
       static_cast<uint16_t>(check.lineAddresses[line - 1] + 2 + static_cast<int8_t>(displacement));
   if (!check.codeStarts[target] && target != check.endAddress) {
     if (check.codeLine[target] != 0) {
-      add(check, line, 18, Text::branchTarget, {hex16(target), number(check.codeLine[target])});
+      add(check, line, kOperandColumns.first, Text::branchTarget,
+          {hex16(target), number(check.codeLine[target])});
     } else {
-      add(check, line, 18, Text::branchTargetOutside, {hex16(target)});
+      add(check, line, kOperandColumns.first, Text::branchTargetOutside, {hex16(target)});
     }
   }
   const int32_t label = check.addressLabel[target];
   if (label >= 0) {
-    add(check, line, 18, Text::branchToLabel,
+    add(check, line, kOperandColumns.first, Text::branchToLabel,
         {hex16(target), shown(check.definitions[static_cast<size_t>(label)].name, 8)});
   } else {
-    add(check, line, 18, Text::branch, {hex16(target)});
+    add(check, line, kOperandColumns.first, Text::branch, {hex16(target)});
   }
 }
 
@@ -510,7 +521,7 @@ void checkPass2(Check& check) {
   openForReading(reader, kSourceName, HERE);
   BoundedString sourceLine(kSourceColumns), codeSlice(24);
   BoundedString listingLine = filled(60, 60, ' ');
-  BoundedString lastFound(8);
+  BoundedString lastFound(kOpcodeColumns.count);
   uint32_t      line = 0, lastFoundLine = 0;
   while (!atEnd(reader, HERE)) {
     readLine(reader, sourceLine, HERE);
@@ -521,19 +532,19 @@ void checkPass2(Check& check) {
     translateLine(run, sourceLine, listingLine, codeSlice);
     check.records += static_cast<uint64_t>(codeBitCount(codeSlice));
     const ErrorFlags    flags    = run.flags;
-    const BoundedString opcode   = columns(sourceLine, 10, 8);
-    const BoundedString modeCode = columns(sourceLine, 13, 3);
-    const BoundedString operand  = columns(sourceLine, 18, 8);
+    const BoundedString opcode   = columns(sourceLine, kOpcodeColumns);
+    const BoundedString modeCode = columns(sourceLine, kModeColumns);
+    const BoundedString operand  = columns(sourceLine, kOperandColumns);
     const OperandForm   form     = operandForm(modeCode);
 
     if (flags.unknownOpcode) {
       const int repeated = previousOpcode.len == 8 ? byteOfDigits(previousOpcode.bytes) : -1;
       if (previousOpcode.len == 0 || previousOpcode.bytes[0] == ' ' || lastFoundLine == 0) {
-        add(check, line, 10, Text::unknownOpcodeNothing, {shown(opcode, true)});
+        add(check, line, kOpcodeColumns.first, Text::unknownOpcodeNothing, {shown(opcode, true)});
       } else {
         char byte[8];
         std::snprintf(byte, sizeof byte, "$%02X", repeated);
-        add(check, line, 10, Text::unknownOpcodeRepeats,
+        add(check, line, kOpcodeColumns.first, Text::unknownOpcodeRepeats,
             {shown(opcode, true), repeated >= 0 ? byte : "'" + shown(previousOpcode, true) + "'",
              number(lastFoundLine), shown(lastFound)});
       }
@@ -543,15 +554,15 @@ void checkPass2(Check& check) {
       assign(lastFound, opcode);
     }
     if (flags.unknownMode) {
-      add(check, line, 13, Text::unknownMode, {shown(modeCode, true)});
+      add(check, line, kModeColumns.first, Text::unknownMode, {shown(modeCode, true)});
       BoundedString lowered = modeCode;
       for (int i = 0; i < lowered.len; ++i) lowered.bytes[i] = lower(lowered.bytes[i]);
       if (operandForm(lowered) != OperandForm::unknown && !allBlank(lowered)) {
-        add(check, line, 13, Text::modeCase, {shown(lowered, true)});
+        add(check, line, kModeColumns.first, Text::modeCase, {shown(lowered, true)});
       }
     }
     if (flags.unknownOperand) {
-      add(check, line, 18, Text::unknownOperand, {shown(operand)});
+      add(check, line, kOperandColumns.first, Text::unknownOperand, {shown(operand)});
       explainOperand(check, line, operand);
     }
     if (flags.pageZeroMismatch) {
@@ -564,15 +575,16 @@ void checkPass2(Check& check) {
       const std::string    value = low >= 0 && high >= 0
                                        ? hex16(static_cast<unsigned>(high * 256 + low))
                                        : "'" + shown(bits, true) + "'";
-      add(check, line, 18, Text::pageZero, {what, value});
+      add(check, line, kOperandColumns.first, Text::pageZero, {what, value});
     }
     if (flags.nonHexOperand) {
-      BoundedString shownBits = columns(run.operandBits, 2, 7);
-      add(check, line, 18, Text::notHex, {shown(operand.bytes, 2, true), shown(shownBits, true)});
+      BoundedString shownBits = columns(run.operandBits, Columns{2, 7});
+      add(check, line, kOperandColumns.first, Text::notHex,
+          {shown(operand.bytes, kHexByteColumns.count, true), shown(shownBits, true)});
     }
     if ((form == OperandForm::absolute || form == OperandForm::pageZero) &&
         operand.bytes[0] == ' ') {
-      add(check, line, 18, Text::blankOperand, {shown(modeCode, true)});
+      add(check, line, kOperandColumns.first, Text::blankOperand, {shown(modeCode, true)});
     }
     if (isCode(modeCode, "rel") && isHexDigit(operand.bytes[0]) && isHexDigit(operand.bytes[1])) {
       explainBranch(check, line, operand);

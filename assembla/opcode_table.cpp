@@ -57,8 +57,7 @@ namespace {
 // An argument of one to eight bytes as one word, zero past its length.
 uint64_t keyWord(const BoundedString& text) {
   uint64_t key = 0;
-  // A padded line's field has all eight columns: one load, not a copy of any length (pfit:
-  // 1.0 M of 63.5 M instructions, with the same load for the label index's keys).
+  // A padded line's field has all eight columns: one load, not a copy of any length.
   if (text.len == 8) {
     std::memcpy(&key, text.bytes, 8);
   } else {
@@ -94,18 +93,16 @@ void indexKeys(OpcodeTable& table) {
 
 // A program uses a few dozen keys over and over, and a table has at most 160: each key's
 // bisection is done once, when the table is loaded, and the search finds its result in the
-// index (pfit: the search took 4.0 M of 69 M instructions; 1.7 M when each result was
-// remembered as first found, in a cache of 1,024 places where 2,643 of 32,567 lines bisected
-// again; 1.2 M with the index). 1,024 places for at most 160 keys, so that a key is nearly
-// always in its first (512: 26,000 instructions of further probes and 9,000 mispredicted
-// branches in callgrind's model; 1,024: 0.1 M fewer instructions and 5,000 mispredicted).
+// index, where a cache of results as first found would still bisect again for some lines.
+// 1,024 places for at most 160 keys, so that a key is nearly always in its first place and a
+// second probe is seldom there to mispredict.
 void searchOpcode(Run& run, const BoundedString& opcodeField) {
   OpcodeTable& table = run.opcodeTable;
   const int    slot  = opcodeField.len >= 1 && opcodeField.len <= 8
                            ? find(table, keyWord(opcodeField), opcodeField.len).slot
                            : bisect(table, opcodeField);
   if (slot > 0) {
-    // assign as one word: a value holds at most eight digits (pfit: 0.8 M fewer instructions).
+    // assign as one word: a value holds at most eight digits.
     cutColumns(run.opcodeBits, table.slots[slot].value, 1, 8);
   } else {
     run.flags.unknownOpcode = true;

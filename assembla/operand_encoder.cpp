@@ -5,38 +5,10 @@
 #include <string_view>
 
 #include "run.h"
-#include "source.h"
+#include "source_format.h"
 #include "symbol_table.h"
 
 namespace {
-
-using Step = OperandForm;
-
-struct ModeStep {
-  std::string_view code;
-  Step             step;
-};
-
-// The fourteen mode codes, in the order they are tested.
-constexpr ModeStep kModeSteps[] = {
-    {"imp", Step::none    },
-    {"acc", Step::none    },
-    {"ass", Step::absolute},
-    {"abx", Step::absolute},
-    {"aby", Step::absolute},
-    {"pa0", Step::pageZero},
-    {"(x)", Step::pageZero},
-    {"()y", Step::pageZero},
-    {"p0x", Step::pageZero},
-    {"p0y", Step::pageZero},
-    {"ind", Step::absolute},
-    {"imm", Step::hexByte },
-    {"rel", Step::hexByte },
-    {"   ", Step::none    },
-};
-
-constexpr ModeIndex kModeIndex(kModeSteps);
-static_assert(kModeIndex.eachCodeInItsOwnSlot);
 
 const BoundedString kSixteenBlanks = filled(16, 16, ' ');
 constexpr char      kEightZeros[]  = "00000000";
@@ -96,10 +68,10 @@ void encodePageZero(Run& run, const BoundedString& operandField) {
 
 void encodeHexByte(Run& run, const BoundedString& operandField) {
   // Two slots of four digits, one for each character, then eight blanks: built in place of
-  // the field, not as two fields joined (pfit: 0.2 M fewer instructions).
+  // the field, not as two fields joined.
   uint8_t digits[16];
   std::memset(digits + 8, ' ', 8);
-  for (int i = 1; i <= 2; ++i) {
+  for (int i = 1; i <= kHexByteColumns.count; ++i) {
     const int value = hexValue(characterAt(operandField, i));
     if (value < 0) {
       // A bad character overwrites both slots; a good one after it takes its own back.
@@ -114,30 +86,22 @@ void encodeHexByte(Run& run, const BoundedString& operandField) {
   std::memcpy(bits.bytes, digits, bits.len);
 }
 
-OperandForm operandForm(const BoundedString& modeCode) {
-  const int row = kModeIndex.find(modeCode.len == 3 ? modeKey(modeCode, 1) : 0);
-  return row < 0 ? OperandForm::unknown : kModeSteps[row].step;
-}
-
 void encodeOperand(Run& run, const BoundedString& opcodeField, const BoundedString& operandField) {
-  // The mode code stands in columns 4-6 of the field.
-  const int row = kModeIndex.find(modeKey(opcodeField, 4));
-  if (row >= 0) {
-    switch (kModeSteps[row].step) {
-      case Step::unknown:
+  if (const ModeRow* mode = modeOfOpcodeField(opcodeField)) {
+    switch (mode->form) {
+      case OperandForm::unknown:
         run.flags.unknownMode = true;
         break;
-      case Step::none:
-        // assign as a move of sixteen (100,000 lines without labels: 0.27 M fewer instructions)
-        cutColumns(run.operandBits, kSixteenBlanks, 1, 16);
+      case OperandForm::none:
+        cutColumns(run.operandBits, kSixteenBlanks, 1, 16);  // assign, as a move of sixteen
         break;
-      case Step::absolute:
+      case OperandForm::absolute:
         encodeAbsolute(run, operandField);
         break;
-      case Step::pageZero:
+      case OperandForm::pageZero:
         encodePageZero(run, operandField);
         break;
-      case Step::hexByte:
+      case OperandForm::hexByte:
         encodeHexByte(run, operandField);
         break;
     }

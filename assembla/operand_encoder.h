@@ -5,10 +5,7 @@
 
 struct Run;
 
-// How a mode code's operand is read: not at all, as a label of two bytes or of page zero,
-// as two hexadecimal digits; unknown for a text that is no mode code.
-enum class OperandForm { none, absolute, pageZero, hexByte, unknown };
-OperandForm operandForm(const BoundedString& modeCode);
+// The mode codes' operand forms are the source format's (source_format.h).
 
 void encodeOperand(Run& run, const BoundedString& opcodeField, const BoundedString& operandField);
 void encodeAbsolute(Run& run, const BoundedString& operandField);

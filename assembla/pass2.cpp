@@ -11,7 +11,7 @@
 #include "operand_encoder.h"
 #include "run.h"
 #include "source.h"
-#include "symbol_table.h"
+#include "source_reader.h"
 
 static constexpr uint16_t kUnit = 0x0015;
 
@@ -24,7 +24,7 @@ constexpr int kCodeColumn     = 38;
 constexpr int kPromptRow      = 24;
 
 constexpr int kListingColumns = 60;
-constexpr int kOpcodeDigitsAt = 36;  // columns before the opcode's digits in a listing line
+constexpr int kOpcodeDigitsAt = kSourceColumns + 3;  // columns before the opcode's digits
 
 constexpr uint8_t kHorizontal = 196;  // ─
 constexpr uint8_t kVertical   = 186;  // ║
@@ -55,9 +55,8 @@ void drawPageTop(Console& console, const BoundedString& heading) {
 }
 
 // Every later page has the same top: it is drawn once after a clear, and each page after that
-// puts the image of it back, which touches only the rows the page before changed; the frame
-// drawn again over a cleared model, and compared again, cost more than twice as much (pfit:
-// 58.3 M instructions to 56.5 M).
+// puts the image of it back, which touches only the rows the page before changed, where the
+// frame drawn again over a cleared model would be compared again whole.
 void startLaterPage(Console& console, std::optional<ScreenImage>& laterTop) {
   if (laterTop) {
     putImage(console, *laterTop);
@@ -69,8 +68,7 @@ void startLaterPage(Console& console, std::optional<ScreenImage>& laterTop) {
 }
 
 // The listing line of parts of any length, and its code slice: kept out of translateLine, whose
-// usual line then saves fewer registers (100,000 lines without labels: 0.2 M fewer of 129.7 M
-// instructions).
+// usual line then saves fewer registers.
 [[gnu::noinline]] void joinListingLine(const BoundedString& sourceLine,
                                        const BoundedString& opcodeBits,
                                        const BoundedString& operandBits, BoundedString& listingLine,
@@ -86,15 +84,15 @@ void startLaterPage(Console& console, std::optional<ScreenImage>& laterTop) {
 
 void translateLine(Run& run, const BoundedString& sourceLine, BoundedString& listingLine,
                    BoundedString& codeSlice) {
-  BoundedString opcodeField(8), operandField(8);
-  cutColumns(opcodeField, sourceLine, 10, 8);
-  cutColumns(operandField, sourceLine, 18, 8);
+  BoundedString opcodeField(kOpcodeColumns.count), operandField(kOperandColumns.count);
+  cutField(opcodeField, sourceLine, kOpcodeColumns);
+  cutField(operandField, sourceLine, kOperandColumns);
   encodeOperand(run, opcodeField, operandField);
   searchOpcode(run, opcodeField);
   const BoundedString &opcodeBits = run.opcodeBits, &operandBits = run.operandBits;
   // The usual line: every part at its full length, so each has its columns in advance and
   // the line is a few moves, not four appends that each work out where they stand and what
-  // fits (pfit: 2.7 M fewer of 58.0 M instructions).
+  // fits.
   if (sourceLine.len == kSourceColumns && opcodeBits.len == 8 && operandBits.len == 16 &&
       listingLine.capacity >= kListingColumns && codeSlice.capacity >= 24) {
     std::memcpy(listingLine.bytes, sourceLine.bytes, kSourceColumns);
@@ -124,10 +122,7 @@ void runPass2(Run& run) {
   std::optional<ScreenImage> laterTop;  // drawn at the first page change
 
   while (!atEnd(source, HERE)) {
-    readLine(source, sourceLine, HERE);
-    size_t         ahead = 0;
-    const uint8_t* next  = peekBuffered(source, ahead);
-    prefetchName(run, next, ahead, 17);  // a later line's operand, columns 18-25
+    readSourceLine(run, source, sourceLine, kOperandColumns, HERE);
     padSourceLine(sourceLine);
     if (currentRow(console) == kLowerBorderRow) {  // the page holds 18 lines already
       goTo(console, 1, kPromptRow);

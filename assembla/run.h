@@ -4,6 +4,7 @@
 #include "bounded_string.h"
 #include "console.h"
 #include "files.h"
+#include "name_index.h"
 #include "opcode_table.h"
 #include "symbol_table.h"
 
@@ -18,7 +19,7 @@ struct ErrorFlags {
 
 struct Run {
   explicit Run(Console& screen) : console(screen) {}
-  ~Run() { releaseSymbolTable(symbolTable); }
+  ~Run() { releaseNameIndex(nameIndex); }
   Run(const Run&)            = delete;
   Run& operator=(const Run&) = delete;
 
@@ -26,6 +27,7 @@ struct Run {
   ErrorFlags    flags;
   RecordFile    bitFile;
   SymbolTable   symbolTable;
+  NameIndex     nameIndex;  // the symbol table's names found fast, behind its operations
   OpcodeTable   opcodeTable;
   BoundedString opcodeBits  = filled(8, 8, ' ');
   BoundedString operandBits = filled(16, 16, ' ');

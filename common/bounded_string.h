@@ -48,7 +48,7 @@ BoundedString formatDecimal(int32_t value, int width);
 // blocks of 16, forward. The last block may run past count, though never past the 255 bytes
 // either field has: bytes past a field's length hold nothing defined and nothing reads them.
 // The fields are a few blocks long, and the library's memmove or a loop of bytes cost more
-// than the copy (pfit: 9.4 M of 81 M instructions in pass 2 alone). field may be text itself
+// than the copy. field may be text itself
 // with at <= from.
 inline void copyBlocks(BoundedString& field, int at, const BoundedString& text, int from,
                        int count) {
@@ -70,7 +70,7 @@ void cutColumnsInPart(BoundedString& field, const BoundedString& text, int start
 inline void cutColumns(BoundedString& field, const BoundedString& text, int start, int count) {
   // The usual cut: columns the text holds whole, into a field that takes them all. Every caller
   // on a line's way names its count, so the move is a word or two, not a loop of blocks tested
-  // against both fields' ends (pfit: 0.3 M fewer of 58.3 M instructions).
+  // against both fields' ends.
   if (start - 1 + count <= text.len && count <= field.capacity && count >= 0) {
     std::memmove(field.bytes, text.bytes + start - 1, static_cast<size_t>(count));
     field.len = static_cast<uint8_t>(count);

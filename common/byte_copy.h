@@ -10,9 +10,8 @@
 // 64; neither side is touched past count, and the two must not overlap. A line of 35 to 64
 // bytes is four moves of 16 and one test of its length, where a loop of 16-byte blocks tested
 // against both ends of both sides took twice the instructions, and the library's memcpy a call
-// and its size classes (pfit: 1.4 M fewer of 60.8 M instructions; the two pieces of 32 in
-// place of a loop of 16 and a last block, 0.5 M fewer of 51.4 M). Inline at every call, where
-// the compiler's own limits kept three calls in pass 2's loop (0.2 M fewer of 50.2 M).
+// and its size classes; two pieces of 32 take fewer than a loop of 16 and a last block.
+// Inline at every call, where the compiler's own limits would keep calls in pass 2's loop.
 [[gnu::always_inline]] inline void copyBytes(uint8_t* to, const uint8_t* from, size_t count) {
   if (count > 32) {
     size_t i = 0;

@@ -3,19 +3,13 @@
 
 #include <bit>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "byte_copy.h"
 #include "fatal.h"
 #include "host.h"
+#include "text_lines.h"
 
 namespace {
-
-constexpr uint8_t kCarriageReturn = 13;
-constexpr uint8_t kLineFeed       = 10;
-constexpr uint8_t kEndOfText      = 0x1A;
 
 constexpr int kNotOpen          = 103;
 constexpr int kNotOpenToRead    = 104;
@@ -42,44 +36,6 @@ bool byteReady(TextReader& reader, Place place) {
   reader.endOfText =
       eot != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(eot) - reader.buffer) : got;
   return got > 0;
-}
-
-// The first CR or 1Ah among count bytes, or nullptr.
-const uint8_t* lineStop(const uint8_t* bytes, size_t count) {
-  const void* cr = std::memchr(bytes, kCarriageReturn, count);
-  if (cr != nullptr) count = static_cast<size_t>(static_cast<const uint8_t*>(cr) - bytes);
-  const void* eot = std::memchr(bytes, kEndOfText, count);
-  return static_cast<const uint8_t*>(eot != nullptr ? eot : cr);
-}
-
-// The usual line, its 33 columns and CR LF, lies within the first three blocks of 16 bytes.
-constexpr size_t kLineWindow = 48;
-// Past any buffer, so that a window without a CR fails the test a found CR must pass, with no
-// test of its own (100,000 lines without labels: 0.2 M fewer of 129.9 M instructions).
-constexpr size_t kNoCarriageReturn = SIZE_MAX;
-
-// Where the first CR stands among the kLineWindow bytes from `from`, or kNoCarriageReturn where
-// none does; the bytes are copied whole to `to` on the way. The blocks are compared with CR as they
-// are copied, where the library's memchr and the copy after it read the line twice (pfit: 2.9 M
-// fewer of 54.7 M instructions, 1.2 M of them by the memchr path moving to readUnusualLine).
-size_t copyWindowToCarriageReturn(uint8_t* to, const uint8_t* from) {
-#if defined(__SSE2__)
-  const __m128i carriageReturn = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
-  uint64_t      found          = 0;
-  for (size_t at = 0; at < kLineWindow; at += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), block);
-    const auto mask =
-        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, carriageReturn)));
-    found |= static_cast<uint64_t>(mask) << at;
-  }
-  return found != 0 ? static_cast<size_t>(std::countr_zero(found)) : kNoCarriageReturn;
-#else
-  std::memcpy(to, from, kLineWindow);
-  const void* cr = std::memchr(from, kCarriageReturn, kLineWindow);
-  return cr != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - from)
-                       : kNoCarriageReturn;
-#endif
 }
 
 void requireReadable(const TextReader& reader, Place place) {
@@ -148,16 +104,15 @@ namespace {
 
 // readLine for a line longer than the window, one the buffer does not hold whole, or one cut
 // by a 1Ah; field.len is 0. Kept out of readLine so that the usual line saves and restores no
-// registers for it (pfit: 1.05 M fewer of 59.9 M instructions before the window, 1.2 M after).
+// registers for it.
 [[gnu::noinline]] void readUnusualLine(TextReader& reader, BoundedString& field, Place place) {
   // A line longer than the window that the buffer holds whole, as the usual line is: its CR
   // and the byte after it buffered, no 1Ah before the CR. One search and one copy, not the
-  // loop below (pfit's lines with 29 columns of comment: 8.7 M fewer of 63.6 M instructions).
+  // loop below.
   if (reader.position < reader.endOfText) {
     const uint8_t* from = reader.buffer + reader.position;
-    const void*    cr   = std::memchr(from, kCarriageReturn, reader.endOfText - reader.position);
-    const size_t   line =
-        cr != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - from) : 0;
+    const uint8_t* cr   = carriageReturnIn(from, reader.endOfText - reader.position);
+    const size_t   line = cr != nullptr ? static_cast<size_t>(cr - from) : 0;
     if (cr != nullptr && reader.position + line + 1 < reader.filled) {
       const size_t taken = line < field.capacity ? line : field.capacity;
       copyBytes(field.bytes, from, taken);
@@ -217,6 +172,14 @@ void readLine(TextReader& reader, BoundedString& field, Place place) {
     }
   }
   readUnusualLine(reader, field, place);
+}
+
+const uint8_t* readBytes(TextReader& reader, size_t& count, Place place) {
+  requireReadable(reader, place);
+  count                = byteReady(reader, place) ? reader.filled - reader.position : 0;
+  const uint8_t* bytes = reader.buffer + reader.position;
+  reader.position += count;
+  return bytes;
 }
 
 // ---- Text writer --------------------------------------------------------------------------
@@ -326,7 +289,7 @@ void writeRecords(RecordFile& file, const int16_t* values, int count, Place plac
     }
   }
   setPendingBytes(file, held + bytes, place);
-  // The usual batch: the position moved once (pfit: 0.3 M fewer of 50.0 M instructions).
+  // The usual batch: the position moved once.
   if (held + bytes < sizeof file.pending) {
     advance(file, static_cast<int64_t>(bytes));
   } else {

@@ -41,6 +41,9 @@ struct RecordFile {
 void openForReading(TextReader& reader, std::string_view fixedName, Place place);
 bool atEnd(TextReader& reader, Place place);
 void readLine(TextReader& reader, BoundedString& field, Place place);
+// The file's next bytes as they stand, not cut into lines, count of them; count 0 at its
+// physical end. For a reader of what lines never show; the file's lines are not read after it.
+const uint8_t* readBytes(TextReader& reader, size_t& count, Place place);
 // The unread bytes the buffer already holds (count of them in available); reads nothing.
 inline const uint8_t* peekBuffered(const TextReader& reader, size_t& available) {
   available = reader.filled - reader.position;

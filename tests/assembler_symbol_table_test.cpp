@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "assembler_support.h"
+#include "name_index.h"
+#include "reference_symbol_table.h"
 #include "symbol_table.h"
 
 namespace {
@@ -36,8 +38,8 @@ int16_t lookup(Run& run, std::string_view name) {
 std::vector<std::string> bucketNames(const Run& run, int h) {
   const SymbolEntry&       bucket = run.symbolTable.buckets[h];
   std::vector<std::string> names{bytesOf(nameText(bucket.name))};
-  for (const SymbolNode* node = chainNode(run.symbolTable, bucket.next); node != nullptr;
-       node                   = chainNode(run.symbolTable, node->next)) {
+  for (const SymbolNode* node = chainNode(run, bucket.next); node != nullptr;
+       node                   = chainNode(run, node->next)) {
     names.push_back(bytesOf(nameText(node->name)));
   }
   return names;
@@ -266,9 +268,9 @@ TEST_F(SymbolTableTest, ReleaseGivesEveryNodeBack) {
     define(*run, "L" + std::to_string(i), "", kLetterColumn, static_cast<int16_t>(i));
   }
   EXPECT_GT(memory.liveAllocations(), before);  // nodes and index live until released
-  releaseSymbolTable(run->symbolTable);
+  releaseNameIndex(run->nameIndex);
   EXPECT_EQ(memory.liveAllocations(), before);
-  releaseSymbolTable(run->symbolTable);  // a second release finds nothing to give back
+  releaseNameIndex(run->nameIndex);  // a second release finds nothing to give back
   EXPECT_EQ(memory.liveAllocations(), before);
 }
 
@@ -301,7 +303,7 @@ TEST_F(SymbolTableTest, FetchingAheadInALargeIndexGoesThroughLinesOfAnyLength) {
   // Exactly the bytes, so that a read past them is the sanitizer's to see.
   const std::vector<uint8_t> bytes(text.begin(), text.end());
   for (size_t at = 0; at < bytes.size();) {
-    prefetchName(*run, bytes.data() + at, bytes.size() - at, 0);
+    fetchNamesAhead(run->nameIndex, bytes.data() + at, bytes.size() - at, 0);
     const auto cr = std::find(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), '\r');
     if (cr == bytes.end()) break;
     at = static_cast<size_t>(cr - bytes.begin()) + 1;
@@ -341,7 +343,7 @@ TEST_F(SymbolTableTest, TensOfThousandsOfLabelsKeepTheirChainsAndValues) {
 }
 
 TEST_F(SymbolTableTest, FetchingAheadReadsOnlyTheBytesItIsGiven) {
-  // An index larger than the caches (more than 2^18 slots), where prefetchName looks for lines
+  // An index larger than the caches (more than 2^18 slots), where fetchNamesAhead looks for lines
   // in the bytes ahead.
   constexpr int kLabels = 140000;
   defineNumbered(*run, kLabels);
@@ -366,7 +368,7 @@ TEST_F(SymbolTableTest, FetchingAheadReadsOnlyTheBytesItIsGiven) {
     const uint8_t* const       end = held.data() + held.size();
     for (int pass = 0; pass < 2; ++pass) {  // the second starts again from the front
       for (const uint8_t* ahead = held.data();; ++ahead) {
-        prefetchName(*run, ahead, static_cast<size_t>(end - ahead), 17);
+        fetchNamesAhead(run->nameIndex, ahead, static_cast<size_t>(end - ahead), 17);
         if (ahead == end) break;
       }
     }
@@ -374,42 +376,6 @@ TEST_F(SymbolTableTest, FetchingAheadReadsOnlyTheBytesItIsGiven) {
   }
   EXPECT_FALSE(run->flags.unknownOperand);
 }
-
-// The table as written out: 101 lists, each walked from its head, every test by whole name.
-struct LiteralTable {
-  struct Entry {
-    std::string name;
-    int16_t     value;
-  };
-  std::vector<Entry> buckets[kBuckets];
-  bool               duplicate = false, unknown = false;
-
-  void define(const std::string& label, const std::string& operand, const std::string& column,
-              int16_t location) {
-    if (label == name8("") || label[0] == '\r') return;
-    std::vector<Entry>& bucket = buckets[hashLabel(field(8, label))];
-    const int16_t       number = static_cast<int16_t>(parseNumber(field(8, operand)));
-    if (bucket.empty()) {
-      bucket.push_back({label, column == " " ? number : location});
-      return;
-    }
-    for (const Entry& entry : bucket) {
-      if (entry.name == label) {
-        duplicate = true;
-        return;
-      }
-    }
-    bucket.push_back({label, label[0] == '#' ? number : location});
-  }
-
-  int16_t lookup(const std::string& name) {
-    for (const Entry& entry : buckets[hashLabel(field(8, name))]) {
-      if (entry.name == name) return entry.value;
-    }
-    unknown = true;
-    return 0;
-  }
-};
 
 TEST_F(SymbolTableTest, FindingNamesBesideTheChainsGivesWhatWalkingThemGives) {
   // Two-letter names of few letters crowd a few buckets: long chains, many repeats.
@@ -423,7 +389,7 @@ TEST_F(SymbolTableTest, FindingNamesBesideTheChainsGivesWhatWalkingThemGives) {
     return name8(name);
   };
 
-  LiteralTable literal;
+  ReferenceSymbolTable literal;
   clearSymbolTable(*run);
   for (int i = 0; i < 20000; ++i) {
     const std::string label   = randomName();

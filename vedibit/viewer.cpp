@@ -24,7 +24,7 @@ void runViewer(Console& console) {
   openRecordFile(bitFile, kViewerFileName, HERE);
   // A row's values are taken from the read-ahead as many at a time as it holds, and
   // gathered into one text that is written whole: the Console shows them as one write a
-  // value would, at a fraction of the cost (a million lines' bit file: 66 ms to 26 ms). The
+  // value would, at a fraction of the cost. The
   // text is written before a value takes more room than it has (six characters at most) and
   // before a read that asks the system, so that a failing read finds the values before it
   // on the screen.

@@ -419,6 +419,8 @@ def ctrl_c_acts_at_once_while_nobody_reads_the_screen():
                       f"{what}: the end after Ctrl-C", timeout=5)
                 expect(time.monotonic() - started < 5, f"{what}: Ctrl-C took long")
                 expect_equal(read(drive, "interrupted.txt"), b"255\n", f"{what}: status")
+                # The reader has nothing more to show: ended, it lets the pane's shell go on.
+                os.kill(program_pid_below(pane, shutil.which("sleep")), signal.SIGTERM)
                 pane.end(timeout=40)  # the terminal's settings, once the reader is done
 
 
