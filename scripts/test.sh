@@ -93,6 +93,12 @@ fuzz_tests() { ctest --test-dir build-fuzz --output-on-failure -j "$jobs"; }
 
 side_by_side release_build asan_build plain_build fuzz_build
 side_by_side release_tests asan_tests plain_tests fuzz_tests
-# Two terminal suites beside each other load the machine no more than a person at each.
-side_by_side release_terminal asan_terminal
+# Two terminal suites beside each other load the machine no more than a person at each; on a
+# machine of few cores, where a sanitized build is slow, one after the other.
+if [ "$jobs" -ge 4 ]; then
+  side_by_side release_terminal asan_terminal
+else
+  side_by_side release_terminal
+  side_by_side asan_terminal
+fi
 rm -rf "$logs"
