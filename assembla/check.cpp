@@ -12,14 +12,15 @@
 
 #include "bit_file.h"
 #include "console.h"
-#include "failure_words.h"
 #include "fatal.h"
 #include "files.h"
 #include "host.h"
 #include "opcode_table.h"
 #include "operand_encoder.h"
+#include "option_stop.h"
 #include "pass2.h"
 #include "run.h"
+#include "shown_text.h"
 #include "source.h"
 #include "symbol_table.h"
 
@@ -160,40 +161,6 @@ std::string fill(std::string_view pattern, std::initializer_list<std::string> ar
   return out;
 }
 
-// Source bytes as a person reads them: trailing blanks dropped, code page 437 as UTF-8,
-// control bytes as escapes.
-std::string shown(const uint8_t* bytes, int count, bool keepTrailingBlanks = false) {
-  if (!keepTrailingBlanks) {
-    while (count > 0 && bytes[count - 1] == ' ') --count;
-  }
-  std::string out;
-  for (int i = 0; i < count; ++i) {
-    const uint8_t byte = bytes[i];
-    if (byte >= 32 && byte < 127) {
-      out += static_cast<char>(byte);
-    } else if (byte >= 128) {
-      out += glyphUtf8(byte);
-    } else if (byte == '\t') {
-      out += "\\t";
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      out += escape;
-    }
-  }
-  return out;
-}
-
-std::string shown(const BoundedString& text, bool keepTrailingBlanks = false) {
-  return shown(text.bytes, text.len, keepTrailingBlanks);
-}
-
-std::string hex16(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "$%04X", value & 0xFFFFU);
-  return text;
-}
-
 std::string number(uint64_t value) {
   return std::to_string(value);
 }
@@ -260,31 +227,6 @@ int byteOfDigits(const uint8_t* digits) {
   }
   return value;
 }
-
-// ---- The stop -------------------------------------------------------------------------------
-
-std::string_view readingFile = kSourceName;  // the file that a stop names
-
-void reportStop(int code, Place /*place*/) {
-  const std::string words(failureInWords(code));
-  std::string       message = "assembla --check: ";
-  if (code == 203) {
-    message += words;
-  } else {
-    message += "cannot read " + host().diskName(readingFile) + ": " + words;
-  }
-  message += " (status " + number(static_cast<uint64_t>(code)) + ")\n";
-  host().writeError(message.data(), message.size());
-  host().endProcess(code);
-}
-
-// Stops are reported by the check while it runs, also when a test's stop unwinds through it.
-struct StopsReported {
-  StopsReported() { reportStopsWith(reportStop); }
-  ~StopsReported() { reportStopsWith(nullptr); }
-  StopsReported(const StopsReported&)            = delete;
-  StopsReported& operator=(const StopsReported&) = delete;
-};
 
 // ---- The bytes the reader never shows: line feeds past column 33, and what follows a 1Ah ----
 
@@ -624,14 +566,13 @@ int report(Check& check) {
 }  // namespace
 
 int runCheck(Run& run) {
-  StopsReported reported;
+  StopsReported reported("--check");
   Check         check(run);
-  readingFile = kSourceName;
   scanBytes(check);
   checkPass1(check);
-  readingFile = kOpcodeTableName;
+  stopNamesFile(kOpcodeTableName);
   loadOpcodeTable(run);
-  readingFile = kSourceName;
+  stopNamesFile(kSourceName);
   checkPass2(check);
   return report(check);
 }

@@ -33,6 +33,7 @@ def check(files, args=("--check",), make=None):
     """assembla --check on a drive holding files: (status, stdout, stderr, files afterwards)."""
     with scratch_dir() as drive:
         for name, data in files.items():
+            os.makedirs(os.path.dirname(os.path.join(drive, name)), exist_ok=True)
             write_file(drive, name, data)
         if make:
             make(drive)
@@ -50,7 +51,7 @@ def check(files, args=("--check",), make=None):
     return done.returncode, done.stdout.decode("utf-8"), done.stderr.decode("utf-8"), after
 
 
-def findings(out):
+def findings(out, file="vessanto.txt"):
     """(line, column, severity, tag, message) of every finding, and the summary line."""
     rows = out.split("\n")
     expect_equal(rows[-1], "", "the output's last line end")
@@ -59,7 +60,7 @@ def findings(out):
         name, number, column, rest = row.split(":", 3)
         severity, message = rest[1:].split(": ", 1)
         message, tag = message.rsplit(" [", 1)
-        expect_equal(name, "vessanto.txt", "the file's name")
+        expect_equal(name, file, "the file's name")
         found.append((int(number), int(column), severity, tag.rstrip("]"), message))
     return found, rows[-2]
 
@@ -224,6 +225,30 @@ def a_file_that_cannot_be_read_ends_with_the_runs_code():
         expect_equal(err, f"assembla --check: {words}\n", f"{name}: standard error")
         expect_equal(out, "", f"{name}: standard output")
         expect("macchin.dat" not in after and "listing.txt" not in after, f"{name}: no file")
+
+
+@suite.test
+def check_file_reads_the_file_named_as_given_with_the_working_directorys_table():
+    files = {"vessanto.txt": source(line("", "NOPimp")), "dicotomi.txt": TABLE,
+             "sub/Prog.TXT": source(line("", "NOPimp"), line("", "LDAimm", "G1"))}
+    status, out, err, after = check(files, ("--check", "sub/Prog.TXT"))
+    found, summary = findings(out, "sub/Prog.TXT")
+    expect_equal([f[:4] for f in found], [(2, 18, "error", "not-hex")], "the file's findings")
+    expect_equal(summary, "sub/Prog.TXT: 1 error, 0 warnings; 2 bytes of code from $0500 to "
+                          "$0501", "the summary names the file")
+    expect_equal((status, err, sorted(after)), (1, "", ["dicotomi.txt", "sub", "vessanto.txt"]),
+                 "status, no file written")
+    cases = [
+        ("missing", {"dicotomi.txt": TABLE}, ["nope.txt"], 2,
+         "cannot read nope.txt: the file does not exist (status 2)"),
+        ("a directory", {"dicotomi.txt": TABLE, "sub/x": b""}, ["sub"], 5,
+         "cannot read sub: access is denied, or it is not a regular file (status 5)"),
+        ("no table", {"a.txt": source(line("", "NOPimp"))}, ["a.txt"], 2,
+         "cannot read dicotomi.txt: the file does not exist (status 2)"),
+    ]
+    for name, files, args, code, words in cases:
+        status, out, err, _ = check(files, ("--check", *args))
+        expect_equal((status, out, err), (code, "", f"assembla --check: {words}\n"), name)
 
 
 @suite.test
