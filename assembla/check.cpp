@@ -181,6 +181,7 @@ struct Check {
   uint64_t                                records    = 0;  // what the run writes to the bit file
   std::unordered_map<std::string, size_t> loosely;         // definitions by letters only
   std::unordered_map<std::string, size_t> trimmed;         // definitions without outer blanks
+  std::unordered_map<uint64_t, size_t>    definitionOf;    // a name's eight bytes: its definition
 
   explicit Check(Run& owner)
       : run(owner), addressLabel(kAddresses, -1), codeLine(kAddresses, 0), codeStarts(kAddresses) {}
@@ -388,6 +389,7 @@ void examineLabel(Check& check, uint32_t line, const BoundedString& sourceLine, 
   definition.constant = constant;
   check.definitions.push_back(definition);
   check.definedAt.emplace(keyOf(label), line);
+  check.definitionOf.emplace(keyOf(label), check.definitions.size() - 1);
 
   if (label.bytes[0] == ';' || label.bytes[0] == '*') {
     add(check, line, kLabelColumn, Text::commentLabel, {shown(label.bytes, 1), shown(label)});
@@ -587,10 +589,9 @@ const Definition* labelNamed(Check& check, const BoundedString& operand) {
       check.trimmed.emplace(withoutOuterBlanks(check.definitions[i].name, kLabelWidth), i);
     }
   }
-  for (const Definition& definition : check.definitions) {
-    if (operand.len == kLabelWidth && std::memcmp(definition.name, operand.bytes, 8) == 0) {
-      return &definition;
-    }
+  if (const auto exact = check.definitionOf.find(keyOf(operand));
+      operand.len == kLabelWidth && exact != check.definitionOf.end()) {
+    return &check.definitions[exact->second];
   }
   const auto found = check.trimmed.find(withoutOuterBlanks(operand.bytes, operand.len));
   return found == check.trimmed.end() ? nullptr : &check.definitions[found->second];
@@ -700,6 +701,7 @@ void explainDirective(Check& check, uint32_t line, const BoundedString& sourceLi
 int shiftOf(Check& check, const BoundedString& sourceLine) {
   Run& run = check.run;
   for (int n = 1; n <= 2 && sourceLine.bytes[n - 1] == ' '; ++n) {
+    if (sourceLine.bytes[kColumn9 - 1 + n] != ' ') continue;  // where column 9 went
     const BoundedString key  = columns(sourceLine, kOpcodeColumn + n, kOpcodeWidth);
     const BoundedString mode = columns(sourceLine, kModeColumn + n, kModeWidth);
     if (operandForm(mode) == OperandForm::unknown || allBlank(mode)) continue;
