@@ -133,7 +133,7 @@ constexpr TextEntry kTexts[] = {
   {Text::labelOutOfReach,      Severity::note,    "not-hex",               "'{}' is at {}, {} bytes beyond the reach of a branch from here (-128..+127 from the next instruction, {})"},
   {Text::prefixedByte,         Severity::note,    "not-hex",               "an imm or rel operand is two hexadecimal digits, without '#' or '$'"},
   {Text::prefixedByteValue,    Severity::note,    "not-hex",               "an imm or rel operand is two hexadecimal digits, without '#' or '$': write {} in columns 18-19"},
-  {Text::directive,            Severity::note,    "unknown-opcode",        "{}"},
+  {Text::directive,            Severity::note,    "unknown-opcode",        "'{}' is no instruction here: {}"},
   {Text::commentLabel,         Severity::warning, "comment-label",         "'{}' in column 1 starts the label '{}', not a comment: a comment line has ';' or '*' in column 10, and columns 26-33 are free for remarks"},
   {Text::branchNearest,        Severity::note,    "branch",                "branches to {}, where no label is; the nearest: {}"},
 };
@@ -688,8 +688,7 @@ void explainDirective(Check& check, uint32_t line, const BoundedString& sourceLi
     if (word.rfind("*=", 0) == 0) word = "*=";
     for (const Directive& directive : kDirectives) {
       if (word == directive.word) {
-        add(check, line, kOpcodeColumn, Text::directive,
-            {"'" + word + "' is no instruction here: " + std::string(directive.instead)});
+        add(check, line, kOpcodeColumn, Text::directive, {word, std::string(directive.instead)});
         return;
       }
     }
