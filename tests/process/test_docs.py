@@ -1,6 +1,7 @@
 """The examples of the README and the guide as the programs run them: every source block,
 written as vessanto.txt with CR LF, gives under assembla --check each line of the findings
-block after it, and under assembla --labels the labels block after it, byte for byte."""
+block after it, and under assembla --labels the labels block after it, byte for byte; every
+command block, run by bash, writes each line of the findings block after it."""
 
 import os
 import re
@@ -32,11 +33,25 @@ def run(source, option):
     return done.stdout.decode("utf-8")
 
 
+def shell(commands):
+    """The commands of a document, run by bash in a drive with the table and assembla."""
+    with scratch_dir() as drive:
+        write_file(drive, "dicotomi.txt", TABLE)
+        env = dict(program_env(), PATH=os.path.dirname(ASSEMBLA) + os.pathsep + "/usr/bin:/bin")
+        done = subprocess.run(["bash", "-c", commands], cwd=drive, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, env=env, timeout=60)
+    return done.stdout.decode("utf-8")
+
+
 @suite.test
 def every_example_gives_what_the_documents_show():
     for document in ("README.md", "docs/guide.md"):
         found = blocks(document)
         for (kind, text), (next_kind, shown) in zip(found, found[1:]):
+            if kind == "command" and next_kind == "findings":
+                out = shell(text).split("\n")
+                for row in shown.split("\n")[:-1]:
+                    expect(row in out, f"{document}: {row!r} in\n" + "\n".join(out))
             if kind != "source":
                 continue
             lines = [row for row in text.split("\n")[:-1] if row not in RULER]
