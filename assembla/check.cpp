@@ -12,20 +12,34 @@
 
 #include "bit_file.h"
 #include "console.h"
-#include "failure_words.h"
 #include "fatal.h"
 #include "files.h"
 #include "host.h"
 #include "opcode_table.h"
 #include "operand_encoder.h"
+#include "option_stop.h"
 #include "pass2.h"
 #include "run.h"
+#include "shown_text.h"
 #include "source.h"
 #include "source_format.h"
 #include "symbol_table.h"
 #include "text_lines.h"
 
 static constexpr uint16_t kUnit = 0x0017;
+
+// The columns of the source format that the findings below name.
+static constexpr int kLabelColumn   = kLabelColumns.first;
+static constexpr int kLabelWidth    = kLabelColumns.count;
+static constexpr int kColumn9       = kUnreadColumn.first;
+static constexpr int kOpcodeColumn  = kOpcodeColumns.first;
+static constexpr int kOpcodeWidth   = kOpcodeColumns.count;
+static constexpr int kModeColumn    = kModeColumns.first;
+static constexpr int kModeWidth     = kModeColumns.count;
+static constexpr int kOperandColumn = kOperandColumns.first;
+static constexpr int kOperandWidth  = kOperandColumns.count;
+static constexpr int kPastOperand   = kOperandColumn + kOperandWidth;  // the first column after it
+static constexpr int kBranchSize    = 2;  // a displacement counts from the next instruction
 
 namespace {
 
@@ -60,6 +74,19 @@ enum class Text {
   branchTargetOutside,
   branch,
   branchToLabel,
+  noLineEnds,
+  numberCut,
+  column9Early,
+  shifted,
+  pageZeroBlank,
+  labelForByte,
+  labelForDisplacement,
+  labelOutOfReach,
+  prefixedByte,
+  prefixedByteValue,
+  directive,
+  commentLabel,
+  branchNearest,
 };
 
 struct TextEntry {
@@ -82,22 +109,35 @@ constexpr TextEntry kTexts[] = {
   {Text::unknownOperand,       Severity::error,   "unknown-operand",       "no label '{}' is defined (columns 18-25 must repeat a label's eight columns): the operand becomes $0000"},
   {Text::sameButCase,          Severity::note,    "unknown-operand",       "'{}', defined at line {}, differs only in letter case, which counts"},
   {Text::sameButBlanks,        Severity::note,    "unknown-operand",       "'{}', defined at line {}, differs only in its blanks, which count"},
-  {Text::pageZero,             Severity::error,   "page-zero",             "{} is {}, not in page zero ($0000-$00FF): the line emits three bytes where two were counted"},
+  {Text::pageZero,             Severity::error,   "page-zero",             "{} is {}, not in page zero ($0000-$00FF): the line emits {} where 2 were counted"},
   {Text::notHex,               Severity::error,   "not-hex",               "'{}' (columns 18-19) is not two hexadecimal digits: the line shows '{}' and emits only its opcode"},
   {Text::constantGetsAddress,  Severity::warning, "constant-gets-address", "'{}' lands in bucket {} behind '{}', so it gets the address {}, not its number {}; a name that begins with '#', such as '{}', is a constant wherever it lands"},
   {Text::notANumber,           Severity::warning, "not-a-number",          "'{}' in columns 18-25 is not a number (blanks, an optional sign, decimal digits or $ and hexadecimal digits, ending in column 25), so the constant '{}' is $0000"},
   {Text::blankConstant,        Severity::warning, "not-a-number",          "columns 18-25 are blank, so the label '{}' alone on its line is the constant $0000; a ';' in column 10 gives it the line's address"},
   {Text::hashLabelValue,       Severity::warning, "hash-label-value",      "'{}' begins with '#' and lands in bucket {} behind '{}', so it takes columns 18-25 as its number ({}) instead of the line's address {}"},
-  {Text::blankOperand,         Severity::warning, "blank-operand",         "column 18 is blank in mode '{}': no label is looked up and the line repeats the operand bytes of the line before"},
+  {Text::blankOperand,         Severity::warning, "blank-operand",         "column 18 is blank in mode '{}': no label is looked up and the line repeats the operand bits of the line before ({}): it emits {}"},
   {Text::lineFeed,             Severity::warning, "line-feed",             "a line feed without a carriage return does not end a line: what follows is read as this line; convert the file to CR LF with: sed -i 's/\\r*$/\\r/' {} (or unix2dos {})"},
   {Text::tab,                  Severity::warning, "tab",                   "a tab counts as one column and is not expanded: the fields after it are not where an editor shows them"},
   {Text::column9,              Severity::warning, "column-9",              "column 9 holds '{}', which is never read: a label is at most eight characters ('{}')"},
   {Text::addressWraps,         Severity::warning, "address-wraps",         "the code of this line runs past $FFFF: the addresses go on from $0000"},
   {Text::endMark,              Severity::warning, "end-mark",              "a 1Ah byte (Ctrl-Z) ends the file here: the {} bytes after it are not read"},
   {Text::branchTarget,         Severity::warning, "branch-target",         "the branch goes to {}, inside the code of line {}, not to the first byte of a line's code"},
-  {Text::branchTargetOutside,  Severity::warning, "branch-target",         "the branch goes to {}, where no line's code is"},
+  {Text::branchTargetOutside,  Severity::warning, "branch-target",         "the branch goes to {}, where no line's code is; a displacement reaches -128..+127 bytes from the next instruction, {} to {} from here"},
   {Text::branch,               Severity::note,    "branch",                "branches to {}"},
   {Text::branchToLabel,        Severity::note,    "branch",                "branches to {} ({})"},
+  {Text::noLineEnds,           Severity::error,   "no-line-ends",          "the file has line feeds but no carriage return, so a run reads it all as one line; convert it to CR LF with: sed -i 's/\\r*$/\\r/' {} (or unix2dos {})"},
+  {Text::numberCut,            Severity::warning, "number-cut",            "the number '{}' goes on past column 25: only '{}' in columns 18-25 is read, so '{}' is {}, not {}; a number ends in column 25"},
+  {Text::column9Early,         Severity::warning, "column-9",              "column 9 holds '{}': the instruction '{}' starts one column early: mnemonics start in column 10"},
+  {Text::shifted,              Severity::error,   "shifted",               "the line is shifted right by {} column{}: '{}' starts in column {}; a label starts in column 1, the mnemonic in 10, the mode in 13, the operand in 18"},
+  {Text::pageZeroBlank,        Severity::error,   "page-zero",             "column 18 is blank in mode '{}', so the line takes the operand bits that the line before left ({}), which are no page-zero byte: it emits {} where 2 were counted"},
+  {Text::labelForByte,         Severity::note,    "not-hex",               "'{}' is {}: low byte {}, high byte {}; write one of them in columns 18-19"},
+  {Text::labelForDisplacement, Severity::note,    "not-hex",               "'{}' is at {}: write {} in columns 18-19"},
+  {Text::labelOutOfReach,      Severity::note,    "not-hex",               "'{}' is at {}, {} bytes beyond the reach of a branch from here (-128..+127 from the next instruction, {})"},
+  {Text::prefixedByte,         Severity::note,    "not-hex",               "an imm or rel operand is two hexadecimal digits, without '#' or '$'"},
+  {Text::prefixedByteValue,    Severity::note,    "not-hex",               "an imm or rel operand is two hexadecimal digits, without '#' or '$': write {} in columns 18-19"},
+  {Text::directive,            Severity::note,    "unknown-opcode",        "'{}' is no instruction here: {}"},
+  {Text::commentLabel,         Severity::warning, "comment-label",         "'{}' in column 1 starts the label '{}', not a comment: a comment line has ';' or '*' in column 10, and columns 26-33 are free for remarks"},
+  {Text::branchNearest,        Severity::note,    "branch",                "branches to {}, where no label is; the nearest: {}"},
 };
 // clang-format on
 
@@ -124,6 +164,8 @@ struct Finding {
 struct Definition {
   uint8_t  name[8];
   uint32_t line;
+  uint16_t value    = 0;
+  bool     constant = false;
 };
 
 constexpr int kAddresses = 65536;
@@ -140,6 +182,8 @@ struct Check {
   uint16_t                                endAddress = kStartAddress;
   uint64_t                                records    = 0;  // what the run writes to the bit file
   std::unordered_map<std::string, size_t> loosely;         // definitions by letters only
+  std::unordered_map<std::string, size_t> trimmed;         // definitions without outer blanks
+  std::unordered_map<uint64_t, size_t>    definitionOf;    // a name's eight bytes: its definition
 
   explicit Check(Run& owner)
       : run(owner), addressLabel(kAddresses, -1), codeLine(kAddresses, 0), codeStarts(kAddresses) {}
@@ -162,40 +206,6 @@ std::string fill(std::string_view pattern, std::initializer_list<std::string> ar
   return out;
 }
 
-// Source bytes as a person reads them: trailing blanks dropped, code page 437 as UTF-8,
-// control bytes as escapes.
-std::string shown(const uint8_t* bytes, int count, bool keepTrailingBlanks = false) {
-  if (!keepTrailingBlanks) {
-    while (count > 0 && bytes[count - 1] == ' ') --count;
-  }
-  std::string out;
-  for (int i = 0; i < count; ++i) {
-    const uint8_t byte = bytes[i];
-    if (byte >= 32 && byte < 127) {
-      out += static_cast<char>(byte);
-    } else if (byte >= 128) {
-      out += glyphUtf8(byte);
-    } else if (byte == '\t') {
-      out += "\\t";
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      out += escape;
-    }
-  }
-  return out;
-}
-
-std::string shown(const BoundedString& text, bool keepTrailingBlanks = false) {
-  return shown(text.bytes, text.len, keepTrailingBlanks);
-}
-
-std::string hex16(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "$%04X", value & 0xFFFFU);
-  return text;
-}
-
 std::string number(uint64_t value) {
   return std::to_string(value);
 }
@@ -206,13 +216,6 @@ void add(Check& check, uint32_t line, uint32_t column, Text text,
 }
 
 // ---- Fields ---------------------------------------------------------------------------------
-
-// The field at its columns, of a line that holds readLength of them.
-BoundedString columns(const BoundedString& sourceLine, Columns at, int readLength = 255) {
-  BoundedString field(at.count);
-  if (readLength >= at.first) cutField(field, sourceLine, at);
-  return field;
-}
 
 // The parts of an opcode table's key, which is an OpcodeField: the mnemonic's columns, and the
 // offsets of the mode code and of the last two columns.
@@ -271,31 +274,6 @@ int byteOfDigits(const uint8_t* digits) {
   return value;
 }
 
-// ---- The stop -------------------------------------------------------------------------------
-
-std::string_view readingFile = kSourceName;  // the file that a stop names
-
-void reportStop(int code, Place /*place*/) {
-  const std::string words(failureInWords(code));
-  std::string       message = "assembla --check: ";
-  if (code == 203) {
-    message += words;
-  } else {
-    message += "cannot read " + host().diskName(readingFile) + ": " + words;
-  }
-  message += " (status " + number(static_cast<uint64_t>(code)) + ")\n";
-  host().writeError(message.data(), message.size());
-  host().endProcess(code);
-}
-
-// Stops are reported by the check while it runs, also when a test's stop unwinds through it.
-struct StopsReported {
-  StopsReported() { reportStopsWith(reportStop); }
-  ~StopsReported() { reportStopsWith(nullptr); }
-  StopsReported(const StopsReported&)            = delete;
-  StopsReported& operator=(const StopsReported&) = delete;
-};
-
 // ---- The bytes the reader never shows: line feeds past column 33, and what follows a 1Ah ----
 
 void scanBytes(Check& check) {
@@ -303,7 +281,8 @@ void scanBytes(Check& check) {
   openForReading(reader, kSourceName, HERE);
   LineSplitter splitter;
   uint32_t     line = 1, column = 1, endLine = 0, endColumn = 0;
-  bool         lineFeedNoted = false;
+  bool         lineFeedNoted = false, lineFeedSeen = false;
+  uint32_t     firstLineFeed = 0;
   uint64_t     afterEnd      = 0;
   for (;;) {
     size_t         count = 0;
@@ -318,9 +297,13 @@ void scanBytes(Check& check) {
       const void* lineFeed = lineFeedNoted ? nullptr : std::memchr(piece, kLineFeed, stretch.bytes);
       if (lineFeed != nullptr) {
         const std::string name = host().diskName(kSourceName);
-        add(check, line,
-            column + static_cast<uint32_t>(static_cast<const uint8_t*>(lineFeed) - piece),
-            Text::lineFeed, {name, name});
+        const uint32_t    at =
+            column + static_cast<uint32_t>(static_cast<const uint8_t*>(lineFeed) - piece);
+        if (!lineFeedSeen) {
+          lineFeedSeen  = true;
+          firstLineFeed = at;
+        }
+        add(check, line, at, Text::lineFeed, {name, name});
         lineFeedNoted = true;
       }
       column += static_cast<uint32_t>(stretch.bytes);
@@ -337,11 +320,47 @@ void scanBytes(Check& check) {
       count -= stretch.used;
     }
   }
+  if (lineFeedSeen && line == 1) {
+    // No CR at all: the whole file is one line; the line feeds are no stray bytes of it.
+    const std::string name = host().diskName(kSourceName);
+    check.findings.clear();
+    add(check, 1, firstLineFeed, Text::noLineEnds, {name, name});
+  }
   if (splitter.ended && afterEnd > 0)
     add(check, endLine, endColumn, Text::endMark, {number(afterEnd)});
 }
 
 // ---- Pass 1 ---------------------------------------------------------------------------------
+
+// The name without its leading and trailing blanks.
+std::string withoutOuterBlanks(const uint8_t* bytes, int count) {
+  int first = 0;
+  while (first < count && bytes[first] == ' ') ++first;
+  while (count > first && bytes[count - 1] == ' ') --count;
+  return std::string(reinterpret_cast<const char*>(bytes) + first, count - first);
+}
+
+bool isDecimalDigit(uint8_t byte) {
+  return byte >= '0' && byte <= '9';
+}
+
+// A number in columns 18-25 that goes on in column 26: the whole number as written, else "".
+std::string numberGoingOn(const BoundedString& sourceLine) {
+  const uint8_t* line = sourceLine.bytes;
+  int            last = kOperandColumn + kOperandWidth - 2;  // index of column 25
+  int            from = last;
+  while (from >= kOperandColumn - 1 && line[from] != ' ') --from;
+  ++from;  // the number's first byte in columns 18-25
+  const bool hex = from <= last && std::memchr(line + from, '$', last + 1 - from) != nullptr;
+  auto continues = [&](uint8_t byte) { return hex ? isHexDigit(byte) : isDecimalDigit(byte); };
+  const bool endsNumber = from <= last && (continues(line[last]) || line[last] == '$');
+  if (!endsNumber || sourceLine.len < kPastOperand || !continues(line[kPastOperand - 1])) {
+    return "";
+  }
+  int end = kPastOperand - 1;
+  while (end < sourceLine.len && continues(line[end])) ++end;
+  return std::string(reinterpret_cast<const char*>(line) + from, end - from);
+}
 
 // What a line's label became: a constant or an address, and the traps on the way.
 void examineLabel(Check& check, uint32_t line, const BoundedString& sourceLine, int readLength,
@@ -349,11 +368,6 @@ void examineLabel(Check& check, uint32_t line, const BoundedString& sourceLine, 
   Run&                run   = check.run;
   const BoundedString label = columns(sourceLine, kLabelColumns);
   if (allBlank(label)) return;
-  Definition definition{};
-  std::memcpy(definition.name, label.bytes, 8);
-  definition.line = line;
-  check.definitions.push_back(definition);
-  check.definedAt.emplace(keyOf(label), line);
 
   const int16_t       bucket      = hashLabel(label);
   const BoundedString head        = nameText(run.symbolTable.buckets[bucket].name);
@@ -365,6 +379,22 @@ void examineLabel(Check& check, uint32_t line, const BoundedString& sourceLine, 
   const bool          opcodeBlank = allBlank(opcode);
   const uint16_t      value       = static_cast<uint16_t>(lookupOperand(run, label));
 
+  Definition definition{};
+  std::memcpy(definition.name, label.bytes, 8);
+  definition.line     = line;
+  definition.value    = value;
+  definition.constant = constant;
+  check.definitions.push_back(definition);
+  check.definedAt.emplace(keyOf(label), line);
+  check.definitionOf.emplace(keyOf(label), check.definitions.size() - 1);
+
+  if (label.bytes[0] == ';' || label.bytes[0] == '*') {
+    add(check, line, kLabelColumn, Text::commentLabel, {shown(label.bytes, 1), shown(label)});
+    if (!constant && check.addressLabel[location] < 0) {
+      check.addressLabel[location] = static_cast<int32_t>(check.definitions.size() - 1);
+    }
+    return;
+  }
   if (!constant) {
     if (check.addressLabel[location] < 0) {
       check.addressLabel[location] = static_cast<int32_t>(check.definitions.size() - 1);
@@ -379,9 +409,14 @@ void examineLabel(Check& check, uint32_t line, const BoundedString& sourceLine, 
     }
     return;
   }
+  const std::string written = numberGoingOn(sourceLine);
   if (!atHead && !opcodeBlank) {
     add(check, line, kLabelColumns.first, Text::hashLabelValue,
         {shown(label), std::to_string(bucket), shown(head), hex16(value), hex16(location)});
+  } else if (!written.empty()) {
+    add(check, line, kPastOperand, Text::numberCut,
+        {written, withoutOuterBlanks(operand.bytes, operand.len), shown(label), hex16(value),
+         hex16(static_cast<uint16_t>(parseNumber(BoundedString(written))))});
   } else if (allBlank(operand)) {
     add(check, line, kOperandColumns.first, Text::blankConstant, {shown(label)});
   } else if (!holdsNumber(operand)) {
@@ -407,13 +442,23 @@ void checkPass1(Check& check) {
           static_cast<uint32_t>(static_cast<const uint8_t*>(tab) - sourceLine.bytes) + 1,
           Text::tab);
     }
-    const auto address = static_cast<uint16_t>(location);
-    run.flags          = ErrorFlags{};
-    const int size     = enterSourceLine(run, sourceLine, address);  // pads the line
-    if (sourceLine.bytes[offsetOf(kUnreadColumn)] != ' ') {
-      add(check, line, kUnreadColumn.first, Text::column9,
-          {shown(&sourceLine.bytes[offsetOf(kUnreadColumn)], 1, true),
-           shown(sourceLine.bytes, kLabelColumns.count)});
+    const auto address      = static_cast<uint16_t>(location);
+    run.flags               = ErrorFlags{};
+    const int  size         = enterSourceLine(run, sourceLine, address);  // pads the line
+    const bool commentLabel = sourceLine.bytes[0] == ';' || sourceLine.bytes[0] == '*';
+    if (sourceLine.bytes[kColumn9 - 1] != ' ' && !commentLabel) {
+      BoundedString early(kModeWidth);
+      cutColumns(early, sourceLine, kModeColumn - 1, kModeWidth);
+      const uint8_t* mnemonic = &sourceLine.bytes[kColumn9 - 1];
+      const bool     letters  = std::all_of(mnemonic, mnemonic + 3,
+                                            [](uint8_t byte) { return upper(byte) != lower(byte); });
+      if (letters && modeSize(early) > 0) {
+        add(check, line, kColumn9, Text::column9Early,
+            {shown(mnemonic, 1, true), shown(mnemonic, 6)});
+      } else {
+        add(check, line, kColumn9, Text::column9,
+            {shown(mnemonic, 1, true), shown(sourceLine.bytes, kLabelWidth)});
+      }
     }
     if (run.flags.duplicateLabel) {
       const BoundedString label = columns(sourceLine, kLabelColumns);
@@ -493,26 +538,231 @@ void explainOperand(Check& check, uint32_t line, const BoundedString& operand) {
       {shown(definition.name, 8), number(definition.line)});
 }
 
+// The labels nearest to a branch's target, before and after it, that a displacement reaches:
+// "'START' at $0500 (write F9) and 'CICLO' at $0502 (write FB)", or "".
+std::string nearestLabels(const Check& check, int from, int displacement) {
+  std::string nearest;
+  for (int step : {-1, 1}) {
+    for (int d = displacement + step; d >= -128 && d <= 127; d += step) {
+      const auto    address = static_cast<uint16_t>(from + d);
+      const int32_t label   = check.addressLabel[address];
+      if (label < 0) continue;
+      nearest += (nearest.empty() ? "" : " and ") + std::string("'") +
+                 shown(check.definitions[static_cast<size_t>(label)].name, 8) + "' at " +
+                 hex16(address) + " (write " + hex8(static_cast<unsigned>(d)) + ")";
+      break;
+    }
+  }
+  return nearest;
+}
+
 void explainBranch(Check& check, uint32_t line, const BoundedString& operand) {
   if (line > check.lineAddresses.size()) return;  // the file grew between the passes
-  const int  displacement = hexValue(operand.bytes[0]) * 16 + hexValue(operand.bytes[1]);
-  const auto target =
-      static_cast<uint16_t>(check.lineAddresses[line - 1] + 2 + static_cast<int8_t>(displacement));
+  const int from = check.lineAddresses[line - 1] + kBranchSize;
+  const int displacement =
+      static_cast<int8_t>(hexValue(operand.bytes[0]) * 16 + hexValue(operand.bytes[1]));
+  const auto target = static_cast<uint16_t>(from + displacement);
   if (!check.codeStarts[target] && target != check.endAddress) {
     if (check.codeLine[target] != 0) {
       add(check, line, kOperandColumns.first, Text::branchTarget,
           {hex16(target), number(check.codeLine[target])});
     } else {
-      add(check, line, kOperandColumns.first, Text::branchTargetOutside, {hex16(target)});
+      add(check, line, kOperandColumn, Text::branchTargetOutside,
+          {hex16(target), hex16(static_cast<unsigned>(from - 128)),
+           hex16(static_cast<unsigned>(from + 127))});
     }
   }
   const int32_t label = check.addressLabel[target];
   if (label >= 0) {
     add(check, line, kOperandColumns.first, Text::branchToLabel,
         {hex16(target), shown(check.definitions[static_cast<size_t>(label)].name, 8)});
+  } else if (const std::string nearest = nearestLabels(check, from, displacement);
+             !nearest.empty()) {
+    add(check, line, kOperandColumn, Text::branchNearest, {hex16(target), nearest});
   } else {
     add(check, line, kOperandColumns.first, Text::branch, {hex16(target)});
   }
+}
+
+// The label an operand names, as written in its label columns or without outer blanks.
+const Definition* labelNamed(Check& check, const BoundedString& operand) {
+  if (check.trimmed.empty()) {
+    for (size_t i = 0; i < check.definitions.size(); ++i) {
+      check.trimmed.emplace(withoutOuterBlanks(check.definitions[i].name, kLabelWidth), i);
+    }
+  }
+  if (const auto exact = check.definitionOf.find(keyOf(operand));
+      operand.len == kLabelWidth && exact != check.definitionOf.end()) {
+    return &check.definitions[exact->second];
+  }
+  const auto found = check.trimmed.find(withoutOuterBlanks(operand.bytes, operand.len));
+  return found == check.trimmed.end() ? nullptr : &check.definitions[found->second];
+}
+
+// What to write instead of an imm or rel operand that is not two hexadecimal digits: the
+// bytes of the label it names, or the digits without '#' and '$'.
+void explainNotHex(Check& check, uint32_t line, const BoundedString& modeCode,
+                   const BoundedString& operand) {
+  if (const Definition* label = labelNamed(check, operand)) {
+    const std::string name  = shown(label->name, kLabelWidth);
+    const unsigned    value = label->value;
+    if (isCode(modeCode, "rel") && line <= check.lineAddresses.size()) {
+      const int from     = check.lineAddresses[line - 1] + kBranchSize;
+      const int distance = static_cast<int16_t>(static_cast<uint16_t>(value - from));
+      if (distance >= -128 && distance <= 127) {
+        add(check, line, kOperandColumn, Text::labelForDisplacement,
+            {name, hex16(value), hex8(static_cast<unsigned>(distance))});
+      } else {
+        add(check, line, kOperandColumn, Text::labelOutOfReach,
+            {name, hex16(value),
+             number(static_cast<uint64_t>(distance > 0 ? distance - 127 : -128 - distance)),
+             hex16(static_cast<unsigned>(from))});
+      }
+    } else {
+      add(check, line, kOperandColumn, Text::labelForByte,
+          {name, (label->constant ? "the constant " : "at ") + hex16(value), hex8(value),
+           hex8(value >> 8)});
+    }
+    return;
+  }
+  const std::string text = withoutOuterBlanks(operand.bytes, operand.len);
+  if (text.empty() || (text[0] != '#' && text[0] != '$')) return;
+  size_t     at  = text[0] == '#' ? 1 : 0;
+  const bool hex = at < text.size() && text[at] == '$';
+  at += hex ? 1 : 0;
+  unsigned value  = 0;
+  bool     digits = at < text.size();
+  for (; at < text.size() && digits && value <= 255; ++at) {
+    const auto byte = static_cast<uint8_t>(text[at]);
+    digits          = hex ? isHexDigit(byte) : isDecimalDigit(byte);
+    value = value * (hex ? 16 : 10) + (digits ? static_cast<unsigned>(hexValue(byte)) : 0);
+  }
+  if (digits && value <= 255) {
+    add(check, line, kOperandColumn, Text::prefixedByteValue, {hex8(value)});
+  } else {
+    add(check, line, kOperandColumn, Text::prefixedByte);
+  }
+}
+
+// Words of other assemblers that this format has no instruction for, and what it has instead.
+struct Directive {
+  std::string_view word;
+  std::string_view instead;
+};
+
+constexpr std::string_view kConstantInstead =
+    "a constant is a label in columns 1-8 with columns 10-17 blank and its number "
+    "right-aligned to column 25";
+constexpr std::string_view kNoOrigin = "the code always starts at $0500; nothing moves it";
+constexpr std::string_view kNoData =
+    "the format has no data bytes: every line is an instruction or a constant";
+constexpr std::string_view kNoSpace =
+    "no bytes can be reserved; a constant can name an address outside the code";
+constexpr std::string_view kNoEnd = "the file ends with its last line";
+
+// clang-format off
+constexpr Directive kDirectives[] = {
+  {"EQU",   kConstantInstead}, {".EQU",   kConstantInstead}, {"=",      kConstantInstead},
+  {"SET",   kConstantInstead}, {".SET",   kConstantInstead},
+  {"ORG",   kNoOrigin},        {".ORG",   kNoOrigin},        {"*=",     kNoOrigin},
+  {"DB",    kNoData},          {".DB",    kNoData},          {"DFB",    kNoData},
+  {"BYTE",  kNoData},          {".BYTE",  kNoData},          {".BYT",   kNoData},
+  {"DC.B",  kNoData},          {"FCB",    kNoData},          {"DW",     kNoData},
+  {".DW",   kNoData},          {"WORD",   kNoData},          {".WORD",  kNoData},
+  {"DFW",   kNoData},          {"DC.W",   kNoData},          {"FDB",    kNoData},
+  {".TEXT", kNoData},          {".ASC",   kNoData},          {"ASC",    kNoData},
+  {".ASCII",kNoData},          {"FCC",    kNoData},          {".STRING",kNoData},
+  {"DS",    kNoSpace},         {".DS",    kNoSpace},         {".RES",   kNoSpace},
+  {".DSB",  kNoSpace},         {"BLK",    kNoSpace},         {"RMB",    kNoSpace},
+  {".FILL", kNoSpace},
+  {"END",   kNoEnd},           {".END",   kNoEnd},
+};
+// clang-format on
+
+// A word of another assembler after the label columns: what the format has instead.
+void explainDirective(Check& check, uint32_t line, const BoundedString& sourceLine) {
+  for (int at = kLabelWidth; at < sourceLine.len;) {
+    while (at < sourceLine.len && sourceLine.bytes[at] == ' ') ++at;
+    std::string word;
+    while (at < sourceLine.len && sourceLine.bytes[at] != ' ') {
+      word += static_cast<char>(upper(sourceLine.bytes[at++]));
+    }
+    if (word.rfind("*=", 0) == 0) word = "*=";
+    for (const Directive& directive : kDirectives) {
+      if (word == directive.word) {
+        add(check, line, kOpcodeColumn, Text::directive, {word, std::string(directive.instead)});
+        return;
+      }
+    }
+  }
+}
+
+// Right by how many columns (1 or 2) a line whose fields all moved together is shifted, or 0:
+// blanks in front, and a table key and a mode where they would stand.
+int shiftOf(Check& check, const BoundedString& sourceLine) {
+  Run& run = check.run;
+  for (int n = 1; n <= 2 && sourceLine.bytes[n - 1] == ' '; ++n) {
+    if (sourceLine.bytes[kColumn9 - 1 + n] != ' ') continue;  // where column 9 went
+    const BoundedString key  = columns(sourceLine, Columns{kOpcodeColumn + n, kOpcodeWidth});
+    const BoundedString mode = columns(sourceLine, Columns{kModeColumn + n, kModeWidth});
+    if (operandForm(mode) == OperandForm::unknown || allBlank(mode)) continue;
+    const BoundedString opcodeBits = run.opcodeBits;
+    const ErrorFlags    flags      = run.flags;
+    run.flags                      = ErrorFlags{};
+    searchOpcode(run, key);
+    const bool found = !run.flags.unknownOpcode;
+    run.opcodeBits   = opcodeBits;  // the next line may repeat them
+    run.flags        = flags;
+    if (found) return n;
+  }
+  return 0;
+}
+
+// What pass 1 said of a shifted line's label, which is not where the person wrote it.
+void forgetLabelFindings(Check& check, uint32_t line) {
+  std::erase_if(check.findings, [line](const Finding& finding) {
+    switch (finding.text) {
+      case Text::constantGetsAddress:
+      case Text::notANumber:
+      case Text::blankConstant:
+      case Text::hashLabelValue:
+      case Text::numberCut:
+      case Text::column9:
+      case Text::column9Early:
+        return finding.line == line;
+      default:
+        return false;
+    }
+  });
+}
+
+std::string bytesCounted(int count) {
+  return count == 1 ? "1 byte" : std::to_string(count) + " bytes";
+}
+
+// The bytes a line gives the bit file: "3 bytes (AD 34 12)".
+std::string emitted(const BoundedString& codeSlice) {
+  const int   count = codeBitCount(codeSlice) / 8;
+  std::string bytes;
+  for (int b = 0; b < count; ++b) {
+    const int value = byteOfDigits(codeSlice.bytes + b * 8);
+    bytes +=
+        (b == 0 ? "" : " ") + (value >= 0 ? hex8(static_cast<unsigned>(value))
+                                          : "'" + shown(codeSlice.bytes + b * 8, 8, true) + "'");
+  }
+  return count == 0 ? "no byte" : bytesCounted(count) + " (" + bytes + ")";
+}
+
+// Operand bits as bytes: "34", "34 12", "no operand byte", or the text itself.
+std::string operandBitsShown(const BoundedString& bits) {
+  if (allBlank(bits)) return "no operand byte";
+  const int low  = bits.len >= 8 ? byteOfDigits(bits.bytes) : -1;
+  const int high = bits.len >= 16 ? byteOfDigits(bits.bytes + 8) : -1;
+  if (low >= 0 && high >= 0) {
+    return hex8(static_cast<unsigned>(low)) + " " + hex8(static_cast<unsigned>(high));
+  }
+  if (low >= 0 && allBlank(columns(bits, Columns{9, 8}))) return hex8(static_cast<unsigned>(low));
+  return "'" + shown(bits, true) + "'";
 }
 
 void checkPass2(Check& check) {
@@ -527,8 +777,9 @@ void checkPass2(Check& check) {
     readLine(reader, sourceLine, HERE);
     ++line;
     padSourceLine(sourceLine);
-    const BoundedString previousOpcode = run.opcodeBits;
-    run.flags                          = ErrorFlags{};
+    const BoundedString previousOpcode  = run.opcodeBits;
+    const BoundedString previousOperand = run.operandBits;
+    run.flags                           = ErrorFlags{};
     translateLine(run, sourceLine, listingLine, codeSlice);
     check.records += static_cast<uint64_t>(codeBitCount(codeSlice));
     const ErrorFlags    flags    = run.flags;
@@ -536,8 +787,15 @@ void checkPass2(Check& check) {
     const BoundedString modeCode = columns(sourceLine, kModeColumns);
     const BoundedString operand  = columns(sourceLine, kOperandColumns);
     const OperandForm   form     = operandForm(modeCode);
+    const int shift = flags.unknownOpcode && flags.unknownMode ? shiftOf(check, sourceLine) : 0;
 
-    if (flags.unknownOpcode) {
+    if (shift > 0) {
+      forgetLabelFindings(check, line);
+      const BoundedString key = columns(sourceLine, Columns{kOpcodeColumn + shift, kOpcodeWidth});
+      add(check, line, kLabelColumn, Text::shifted,
+          {number(static_cast<uint64_t>(shift)), shift == 1 ? "" : "s", shown(key),
+           number(static_cast<uint64_t>(kOpcodeColumn + shift))});
+    } else if (flags.unknownOpcode) {
       const int repeated = previousOpcode.len == 8 ? byteOfDigits(previousOpcode.bytes) : -1;
       if (previousOpcode.len == 0 || previousOpcode.bytes[0] == ' ' || lastFoundLine == 0) {
         add(check, line, kOpcodeColumns.first, Text::unknownOpcodeNothing, {shown(opcode, true)});
@@ -549,12 +807,14 @@ void checkPass2(Check& check) {
              number(lastFoundLine), shown(lastFound)});
       }
       explainOpcode(check, line, opcode);
-    } else {
+      explainDirective(check, line, sourceLine);
+    }
+    if (!flags.unknownOpcode) {
       lastFoundLine = line;
       assign(lastFound, opcode);
     }
-    if (flags.unknownMode) {
-      add(check, line, kModeColumns.first, Text::unknownMode, {shown(modeCode, true)});
+    if (flags.unknownMode && shift == 0) {
+      add(check, line, kModeColumn, Text::unknownMode, {shown(modeCode, true)});
       BoundedString lowered = modeCode;
       for (int i = 0; i < lowered.len; ++i) lowered.bytes[i] = lower(lowered.bytes[i]);
       if (operandForm(lowered) != OperandForm::unknown && !allBlank(lowered)) {
@@ -565,26 +825,29 @@ void checkPass2(Check& check) {
       add(check, line, kOperandColumns.first, Text::unknownOperand, {shown(operand)});
       explainOperand(check, line, operand);
     }
-    if (flags.pageZeroMismatch) {
+    const bool blankOperand =
+        (form == OperandForm::absolute || form == OperandForm::pageZero) && operand.bytes[0] == ' ';
+    if (flags.pageZeroMismatch && blankOperand) {
+      add(check, line, kOperandColumn, Text::pageZeroBlank,
+          {shown(modeCode, true), operandBitsShown(previousOperand), emitted(codeSlice)});
+    } else if (flags.pageZeroMismatch) {
       const BoundedString& bits  = run.operandBits;
       const int            low   = bits.len >= 8 ? byteOfDigits(bits.bytes) : -1;
       const int            high  = bits.len >= 16 ? byteOfDigits(bits.bytes + 8) : -1;
-      const bool           blank = operand.bytes[0] == ' ';
-      const std::string    what  = blank ? "the operand repeated from the line before"
-                                         : "the value of '" + shown(operand) + "'";
       const std::string    value = low >= 0 && high >= 0
                                        ? hex16(static_cast<unsigned>(high * 256 + low))
                                        : "'" + shown(bits, true) + "'";
-      add(check, line, kOperandColumns.first, Text::pageZero, {what, value});
+      add(check, line, kOperandColumn, Text::pageZero,
+          {"the value of '" + shown(operand) + "'", value, emitted(codeSlice)});
+    } else if (blankOperand) {
+      add(check, line, kOperandColumn, Text::blankOperand,
+          {shown(modeCode, true), operandBitsShown(previousOperand), emitted(codeSlice)});
     }
     if (flags.nonHexOperand) {
       BoundedString shownBits = columns(run.operandBits, Columns{2, 7});
-      add(check, line, kOperandColumns.first, Text::notHex,
+      add(check, line, kOperandColumn, Text::notHex,
           {shown(operand.bytes, kHexByteColumns.count, true), shown(shownBits, true)});
-    }
-    if ((form == OperandForm::absolute || form == OperandForm::pageZero) &&
-        operand.bytes[0] == ' ') {
-      add(check, line, kOperandColumns.first, Text::blankOperand, {shown(modeCode, true)});
+      explainNotHex(check, line, modeCode, operand);
     }
     if (isCode(modeCode, "rel") && isHexDigit(operand.bytes[0]) && isHexDigit(operand.bytes[1])) {
       explainBranch(check, line, operand);
@@ -636,14 +899,13 @@ int report(Check& check) {
 }  // namespace
 
 int runCheck(Run& run) {
-  StopsReported reported;
+  StopsReported reported("--check");
   Check         check(run);
-  readingFile = kSourceName;
   scanBytes(check);
   checkPass1(check);
-  readingFile = kOpcodeTableName;
+  stopNamesFile(kOpcodeTableName);
   loadOpcodeTable(run);
-  readingFile = kSourceName;
+  stopNamesFile(kSourceName);
   checkPass2(check);
   return report(check);
 }

@@ -2,30 +2,45 @@
 #include "check.h"
 #include "command_line.h"
 #include "fatal.h"
+#include "given_file.h"
 #include "host.h"
+#include "labels.h"
 #include "run.h"
+#include "source.h"
 
 static constexpr ProgramOptions kOptions = {
-    "assembla", "--check",
-    "usage: assembla [--check | --help | --version]\n"
+    "assembla",
+    {"--check", "--labels"},
+    true,
+    "[--check [FILE] | --labels [FILE] | --help | --version]",
+    "usage: assembla [--check [FILE] | --labels [FILE] | --help | --version]\n"
     "\n"
     "Assembles the 6502 program vessanto.txt of the current directory with the opcode\n"
     "table dicotomi.txt, shows every line beside its code on an 80x25 screen, and writes\n"
     "listing.txt and macchin.dat (the code, one 16-bit record per bit).\n"
     "\n"
-    "  --check    reads vessanto.txt and dicotomi.txt as a run does and names every faulty\n"
-    "             line as FILE:LINE:COLUMN: SEVERITY: MESSAGE [TAG], then a summary; draws\n"
-    "             no screen and writes no file; status 0 without errors, 1 with errors\n"
-    "  --help     shows this text\n"
-    "  --version  shows the name and version\n"
+    "  --check [FILE]   reads FILE (else vessanto.txt) and dicotomi.txt as a run\n"
+    "                   does and names every faulty line as\n"
+    "                   FILE:LINE:COLUMN: SEVERITY: MESSAGE [TAG], then a summary;\n"
+    "                   draws no screen and writes no file; status 0 without\n"
+    "                   errors, 1 with errors\n"
+    "  --labels [FILE]  lists every label of FILE (else vessanto.txt) in definition\n"
+    "                   order, one a line, fields split by tabs: line, value,\n"
+    "                   address or constant, why, bucket, name, and the lines that\n"
+    "                   define it again (- for none)\n"
+    "  --help           shows this text\n"
+    "  --version        shows the name and version\n"
     "\n"
-    "The manual: man assembla\n"};
+    "The manual: man assembla\n"
+};
 
 int main(int argc, char** argv) {
   setHost(posixHost());
-  if (takeCommandLine(argc, argv, kOptions)) {
+  const ModeChosen chosen = takeCommandLine(argc, argv, kOptions);
+  if (chosen.mode >= 0) {
+    if (!chosen.file.empty()) setHost(hostWithGivenFile(posixHost(), kSourceName, chosen.file));
     Run* run = new Run(theConsole());  // lives to the end of the process
-    host().endProcess(runCheck(*run));
+    host().endProcess(chosen.mode == 0 ? runCheck(*run) : runLabels(*run));
   }
   host().startConsole();
   Console& console = theConsole();

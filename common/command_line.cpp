@@ -1,6 +1,7 @@
-// The options of a program: --help, --version, its mode option, and the usage error.
+// The options of a program: --help, --version, its mode options, and the usage error.
 #include "command_line.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "host.h"
@@ -15,25 +16,50 @@ void writeText(const std::string& text) {
   host().writeOutput(text.data(), text.size());
 }
 
+[[noreturn]] void usageError(const ProgramOptions& options, const std::string& what) {
+  const std::string line = std::string(options.name) + ": " + what +
+                           "; usage: " + std::string(options.name) + " " +
+                           std::string(options.usage) + "\n";
+  host().writeError(line.data(), line.size());
+  host().endProcess(2);
+  std::abort();  // endProcess never returns
+}
+
+int modeIndex(const ProgramOptions& options, std::string_view argument) {
+  for (int i = 0; i < kModeOptions; ++i) {
+    if (!options.modeOptions[i].empty() && argument == options.modeOptions[i]) return i;
+  }
+  return -1;
+}
+
 }  // namespace
 
-bool takeCommandLine(int argc, const char* const* argv, const ProgramOptions& options) {
-  bool help = false, version = false, mode = false;
+ModeChosen takeCommandLine(int argc, const char* const* argv, const ProgramOptions& options) {
+  bool             help = false, version = false;
+  ModeChosen       chosen;
+  std::string_view secondWord;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument.empty() || argument[0] != '-') continue;
+    if (argument.empty() || argument[0] != '-') {
+      if (chosen.file.empty() && !argument.empty()) {
+        chosen.file = argument;
+      } else if (secondWord.empty()) {
+        secondWord = argument;
+      }
+      continue;
+    }
     if (argument == "--help") {
       help = true;
     } else if (argument == "--version") {
       version = true;
-    } else if (argument == options.modeOption) {
-      mode = true;
+    } else if (const int mode = modeIndex(options, argument); mode >= 0) {
+      if (chosen.mode >= 0 && chosen.mode != mode) {
+        usageError(options, std::string(options.modeOptions[chosen.mode]) + " and " +
+                                std::string(argument) + " do not go together");
+      }
+      chosen.mode = mode;
     } else {
-      const std::string line = std::string(options.name) + ": unknown option '" +
-                               std::string(argument) + "'; usage: " + std::string(options.name) +
-                               " [" + std::string(options.modeOption) + " | --help | --version]\n";
-      host().writeError(line.data(), line.size());
-      host().endProcess(2);
+      usageError(options, "unknown option '" + std::string(argument) + "'");
     }
   }
   if (help) {
@@ -44,5 +70,10 @@ bool takeCommandLine(int argc, const char* const* argv, const ProgramOptions& op
     writeText(std::string(options.name) + " " + PROGRAM_VERSION + "\n");
     host().endProcess(0);
   }
-  return mode;
+  if (chosen.mode < 0 || !options.modesTakeFile) return ModeChosen{chosen.mode, {}};
+  if (!secondWord.empty()) {
+    usageError(options, std::string(options.modeOptions[chosen.mode]) + " reads one file, not '" +
+                            std::string(secondWord) + "' as well");
+  }
+  return chosen;
 }

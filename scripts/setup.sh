@@ -8,6 +8,7 @@ command -v tmux    >/dev/null || need+=(tmux)
 command -v 64tass  >/dev/null || need+=(64tass)
 command -v acme    >/dev/null || need+=(acme)
 command -v clang++ >/dev/null || need+=(clang)
+command -v vim     >/dev/null || need+=(vim)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
 if [ ${#need[@]} -gt 0 ]; then

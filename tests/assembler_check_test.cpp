@@ -306,14 +306,21 @@ TEST(CheckAgainstTheRun, EveryLineSetsTheFlagsThatCheckNamesForIt) {
 
     std::map<int, std::set<std::string>> named;  // --check's error tags, line by line
     for (const Finding& f : findingsOf(outcome.output)) {
-      if (f.severity == "error") {
-        EXPECT_TRUE(named[f.line].insert(f.tag).second) << "twice on line " << f.line;
+      // A file without CR is one line to the run, which the error no-line-ends names and
+      // which sets no flag; a shifted line is the unknown opcode and mode that it sets.
+      if (f.severity != "error" || f.tag == "no-line-ends") continue;
+      const std::set<std::string> tags =
+          f.tag == "shifted" ? std::set<std::string>{"unknown-opcode", "unknown-mode"}
+                             : std::set<std::string>{f.tag};
+      for (const std::string& tag : tags) {
+        EXPECT_TRUE(named[f.line].insert(tag).second) << "twice on line " << f.line;
       }
     }
     std::set<std::string> all;
     for (const auto& [line, tags] : named) all.insert(tags.begin(), tags.end());
     EXPECT_EQ(all, tagsOf(whole.flags));
-    EXPECT_EQ(outcome.status, all.empty() ? 0 : 1);
+    const bool oneLine = outcome.output.find("[no-line-ends]") != std::string::npos;
+    EXPECT_EQ(outcome.status, all.empty() && !oneLine ? 0 : 1);
 
     std::string           prefix, pass1;
     std::set<std::string> sofar;

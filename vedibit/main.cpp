@@ -6,7 +6,10 @@
 #include "viewer.h"
 
 static constexpr ProgramOptions kOptions = {
-    "vedibit", "--bytes",
+    "vedibit",
+    {"--bytes", ""},
+    false,
+    "[--bytes | --help | --version]",
     "usage: vedibit [--bytes | --help | --version]\n"
     "\n"
     "Shows macchin.dat of the current directory, the code that assembla wrote one bit to a\n"
@@ -20,11 +23,12 @@ static constexpr ProgramOptions kOptions = {
     "  --help     shows this text\n"
     "  --version  shows the name and version\n"
     "\n"
-    "The manual: man vedibit\n"};
+    "The manual: man vedibit\n"
+};
 
 int main(int argc, char** argv) {
   setHost(posixHost());
-  if (takeCommandLine(argc, argv, kOptions)) host().endProcess(writeCodeBytes());
+  if (takeCommandLine(argc, argv, kOptions).mode >= 0) host().endProcess(writeCodeBytes());
   host().startConsole();
   Console& console = theConsole();
   resetConsole(console);

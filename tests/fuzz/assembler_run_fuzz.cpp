@@ -198,6 +198,10 @@ void checkAgreesWithTheRun(MemoryHost& memory, const Run& ran, size_t bitFileByt
       named.insert(line.substr(line.rfind(" [") + 2));
     }
   }
+  // A shifted line is one finding for the unknown opcode and mode it sets; a file without a
+  // CR is the error no-line-ends, which no flag of the run reports.
+  if (named.erase("shifted]") != 0) named.insert({"unknown-opcode]", "unknown-mode]"});
+  const bool                         oneLine = named.erase("no-line-ends]") != 0;
   const ErrorFlags&                  flags   = ran.flags;
   const std::pair<const char*, bool> kinds[] = {
       {"duplicate-label]", flags.duplicateLabel  },
@@ -214,7 +218,7 @@ void checkAgreesWithTheRun(MemoryHost& memory, const Run& ran, size_t bitFileByt
   }
   require(named.size() == static_cast<size_t>(std::count_if(std::begin(kinds), std::end(kinds),
                                                             [](auto& k) { return k.second; })));
-  require(status == (any ? 1 : 0));
+  require(status == (any || oneLine ? 1 : 0));
   const size_t bytes = bitFileBytes / 16;
   require(summary.find(bytes == 0 ? "; no code"
                                   : "; " + std::to_string(bytes) +

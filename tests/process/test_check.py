@@ -12,6 +12,7 @@ from harness import (Skipped, Suite, expect, expect_equal, program, program_env,
 
 sys.path.insert(0, os.path.join(source_root(), "tests", "tools"))
 import genprog  # noqa: E402
+import peers  # noqa: E402
 
 ASSEMBLA = program("ASSEMBLA")
 with open(os.path.join(source_root(), "data", "dicotomi.txt"), "rb") as _f:
@@ -33,6 +34,7 @@ def check(files, args=("--check",), make=None):
     """assembla --check on a drive holding files: (status, stdout, stderr, files afterwards)."""
     with scratch_dir() as drive:
         for name, data in files.items():
+            os.makedirs(os.path.dirname(os.path.join(drive, name)), exist_ok=True)
             write_file(drive, name, data)
         if make:
             make(drive)
@@ -50,7 +52,7 @@ def check(files, args=("--check",), make=None):
     return done.returncode, done.stdout.decode("utf-8"), done.stderr.decode("utf-8"), after
 
 
-def findings(out):
+def findings(out, file="vessanto.txt"):
     """(line, column, severity, tag, message) of every finding, and the summary line."""
     rows = out.split("\n")
     expect_equal(rows[-1], "", "the output's last line end")
@@ -59,7 +61,7 @@ def findings(out):
         name, number, column, rest = row.split(":", 3)
         severity, message = rest[1:].split(": ", 1)
         message, tag = message.rsplit(" [", 1)
-        expect_equal(name, "vessanto.txt", "the file's name")
+        expect_equal(name, file, "the file's name")
         found.append((int(number), int(column), severity, tag.rstrip("]"), message))
     return found, rows[-2]
 
@@ -76,7 +78,7 @@ def hash_partner(name, first="#"):
 
 WRAPPING = [line("X", "", "     $10")] + [line("", "LDAass", "X")] * 21420
 
-# Each case: a source, then its findings as (line, column, severity, tag, words the message
+# Each case: a source (its lines, or the file's bytes), then its findings as (line, column, severity, tag, words the message
 # holds), all of them and in order.
 CASES = [
     ("duplicate-label", [line("LOOP", "NOPimp"), line("LOOP", "NOPimp")],
@@ -144,17 +146,104 @@ CASES = [
                                   line("", "BNErel", "FA"), line("", "BNErel", "F9"),
                                   line("", "BNErel", "80")],
      [(3, 18, "warning", "branch-target", "the branch goes to $0501, inside the code of line 1"),
-      (3, 18, "note", "branch", "branches to $0501"),
+      (3, 18, "note", "branch", "branches to $0501, where no label is; the nearest: 'CICLO' at "
+                                "$0502 (write FB)"),
       (4, 18, "note", "branch", "branches to $0502 (CICLO)"),
-      (5, 18, "warning", "branch-target", "the branch goes to $048B, where no line's code is"),
+      (5, 18, "warning", "branch-target", "the branch goes to $048B, where no line's code is; a "
+                                          "displacement reaches -128..+127 bytes from the next "
+                                          "instruction, $048B to $058A from here"),
       (5, 18, "note", "branch", "branches to $048B")]),
+    ("branch, labels on both sides", [line("A", "NOPimp"), line("", "NOPimp"), line("B", "NOPimp"),
+                                      line("", "BNErel", "FC")],
+     [(4, 18, "note", "branch", "branches to $0501, where no label is; the nearest: 'A' at $0500 "
+                                "(write FB) and 'B' at $0502 (write FD)")]),
+    ("not-hex, a label", [line("", "LDXimm", "00"), line("LOOP", "DEXimp"),
+                          line("", "BNErel", "LOOP"), line("", "LDAimm", "TABLE"),
+                          line("", "LDYimm", " TABLE"), line("K", "", "   $1234"),
+                          line("", "CMPimm", "K"), line("TABLE", "RTSimp")],
+     [(3, 18, "error", "not-hex", "'LO' (columns 18-19)"),
+      (3, 18, "note", "not-hex", "'LOOP' is at $0502: write FD in columns 18-19"),
+      (4, 18, "error", "not-hex", "'TA' (columns 18-19)"),
+      (4, 18, "note", "not-hex", "'TABLE' is at $050B: low byte 0B, high byte 05"),
+      (5, 18, "error", "not-hex", "' T' (columns 18-19)"),
+      (5, 18, "note", "not-hex", "'TABLE' is at $050B: low byte 0B, high byte 05"),
+      (7, 18, "error", "not-hex", "'K ' (columns 18-19)"),
+      (7, 18, "note", "not-hex", "'K' is the constant $1234: low byte 34, high byte 12")]),
+    ("not-hex, a label out of reach", [line("", "BNErel", "THERE")]
+     + [line("", "JMPass", "THERE")] * 43 + [line("THERE", "RTSimp"), line("", "BEQrel", "THERE")],
+     [(1, 18, "error", "not-hex", "'TH' (columns 18-19) is not two hexadecimal digits"),
+      (1, 18, "note", "not-hex", "'THERE' is at $0583, 2 bytes beyond the reach of a branch "
+                                 "from here (-128..+127 from the next instruction, $0502)"),
+      (46, 18, "error", "not-hex", "'TH'"),
+      (46, 18, "note", "not-hex", "'THERE' is at $0583: write FD")]),
+    ("not-hex, # and $", [line("", "LDAimm", "#$0A"), line("", "CMPimm", "#10"),
+                          line("", "BNErel", "$F0"), line("", "LDXimm", "#<TAB")],
+     [(1, 18, "error", "not-hex", "'#$'"),
+      (1, 18, "note", "not-hex", "two hexadecimal digits, without '#' or '$': write 0A in "
+                                 "columns 18-19"),
+      (2, 18, "error", "not-hex", "'#1'"),
+      (2, 18, "note", "not-hex", "write 0A in columns 18-19"),
+      (3, 18, "error", "not-hex", "'$F'"),
+      (3, 18, "note", "not-hex", "write F0 in columns 18-19"),
+      (4, 18, "error", "not-hex", "'#<'"),
+      (4, 18, "note", "not-hex", "an imm or rel operand is two hexadecimal digits, without '#' "
+                                 "or '$'")]),
+    ("number-cut", [line("K", "", "     $01", "11"), line("N", "", "   12345", "6")],
+     [(1, 26, "warning", "number-cut", "the number '$0111' goes on past column 25: only '$01' in "
+                                       "columns 18-25 is read, so 'K' is $0001, not $0111"),
+      (2, 26, "warning", "number-cut", "'123456' goes on past column 25: only '12345' in columns "
+                                       "18-25 is read, so 'N' is $3039, not $E240")]),
+    ("no-line-ends", line("", "NOPimp") + b"\n" + line("", "NOPimp") + b"\n",
+     [(1, 34, "error", "no-line-ends", "the file has line feeds but no carriage return, so a run "
+                                       "reads it all as one line; convert it to CR LF with: sed -i "
+                                       "'s/\\r*$/\\r/' vessanto.txt")]),
+    ("column-9, an instruction", [b"        LDAimm  00"],
+     [(1, 9, "warning", "column-9", "column 9 holds 'L': the instruction 'LDAimm' starts one "
+                                    "column early: mnemonics start in column 10"),
+      (1, 10, "error", "unknown-opcode", "'DAimm  0'"),
+      (1, 13, "error", "unknown-mode", "'mm '")]),
+    ("shifted", [line("LOOP", "NOPimp"), b" " + line("NEXT", "LDAimm", "00"),
+                 b"  " + line("", "BNErel", "FA")],
+     [(2, 1, "error", "shifted", "the line is shifted right by 1 column: 'LDAimm' starts in "
+                                 "column 11; a label starts in column 1, the mnemonic in 10, the "
+                                 "mode in 13, the operand in 18"),
+      (3, 1, "error", "shifted", "shifted right by 2 columns: 'BNErel' starts in column 12")]),
+    ("page-zero, the bytes emitted", [line("BIG", "", "   $1234"), line("", "LDApa0", "BIG"),
+                                      line("", "LDApa0"), line("", "NOPimp"),
+                                      line("", "STAp0x")],
+     [(2, 18, "error", "page-zero", "the value of 'BIG' is $1234, not in page zero ($0000-$00FF): "
+                                    "the line emits 3 bytes (A5 34 12) where 2 were counted"),
+      (3, 18, "error", "page-zero", "column 18 is blank in mode 'pa0', so the line takes the "
+                                    "operand bits that the line before left (34 12), which are "
+                                    "no page-zero byte: it emits 3 bytes (A5 34 12)"),
+      (5, 18, "error", "page-zero", "left (no operand byte), which are no page-zero byte: it "
+                                    "emits 1 byte (95) where 2 were counted")]),
+    ("blank-operand, the bytes repeated", [line("Z", "", "     $34"), line("", "LDAass", "Z"),
+                                           line("", "STApa0")],
+     [(3, 18, "warning", "blank-operand", "repeats the operand bits of the line before (34 00): "
+                                          "it emits 2 bytes (85 34)")]),
+    ("directives", [line("COUNT", "EQU", "$10"), line("", "ORG", "$0600"),
+                    line("", ".BYTE", "1,2")],
+     [(1, 10, "error", "unknown-opcode", "'EQU     '"),
+      (1, 10, "note", "unknown-opcode", "'EQU' is no instruction here: a constant is a label in "
+                                        "columns 1-8 with columns 10-17 blank and its number "
+                                        "right-aligned to column 25"),
+      (2, 10, "error", "unknown-opcode", "'ORG     '"),
+      (2, 10, "note", "unknown-opcode", "the code always starts at $0500"),
+      (3, 10, "error", "unknown-opcode", "'.BYTE   '"),
+      (3, 10, "note", "unknown-opcode", "the format has no data bytes"),
+      (3, 13, "error", "unknown-mode", "'TE '")]),
+    ("comment-label", [b"; count", line("", "NOPimp")],
+     [(1, 1, "warning", "comment-label", "';' in column 1 starts the label '; count', not a "
+                                         "comment: a comment line has ';' or '*' in column 10")]),
 ]
 
 
 @suite.test
 def every_tag_on_its_fixture():
     for name, lines, expected in CASES:
-        status, out, err, _ = check({"vessanto.txt": source(*lines), "dicotomi.txt": TABLE})
+        data = lines if isinstance(lines, bytes) else source(*lines)
+        status, out, err, _ = check({"vessanto.txt": data, "dicotomi.txt": TABLE})
         found, _ = findings(out)
         expect_equal([f[:4] for f in found], [e[:4] for e in expected], f"{name}: findings")
         for got, wanted in zip(found, expected):
@@ -199,12 +288,47 @@ def the_example_of_the_manual():
         "vessanto.txt:4:10: note: LDA is in the table with the modes ()y, (x), abx, aby, ass, "
         "imm, p0x, pa0 [unknown-opcode]",
         "vessanto.txt:4:18: error: the value of 'SRC' is $1000, not in page zero ($0000-$00FF): "
-        "the line emits three bytes where two were counted [page-zero]",
+        "the line emits 3 bytes (8D 00 10) where 2 were counted [page-zero]",
         "vessanto.txt:5:18: warning: the branch goes to $0501, inside the code of line 3, not "
         "to the first byte of a line's code [branch-target]",
-        "vessanto.txt:5:18: note: branches to $0501 [branch]",
+        "vessanto.txt:5:18: note: branches to $0501, where no label is; the nearest: 'TEMP' at "
+        "$0500 (write F9) [branch]",
         "vessanto.txt: 2 errors, 2 warnings; 8 bytes of code from $0500 to $0507",
         ""], "the output")
+
+
+# A learner's program with labels where two hexadecimal digits belong, and the same program
+# for 64tass and acme.
+LEARNER = [line("", "LDXimm", "03"), line("LOOP", "DEXimp"), line("", "BNErel", "LOOP"),
+           line("", "LDAimm", "TABLE"), line("", "LDYimm", "TABLE"), line("", "BEQrel", "DONE"),
+           line("", "JMPass", "LOOP"), line("DONE", "NOPimp"), line("TABLE", "RTSimp")]
+LEARNER_PEER = ("* = $0500\n ldx #$03\nloop dex\n bne loop\n lda #<table\n ldy #>table\n"
+                " beq done\n jmp loop\ndone nop\ntable rts\n")
+
+
+@suite.test
+def the_digits_check_computes_for_labels_assemble_as_64tass_and_acme_do():
+    status, out, _, _ = check({"vessanto.txt": source(*LEARNER), "dicotomi.txt": TABLE})
+    expect_equal(status, 1, "labels in imm and rel columns are errors")
+    fixed = list(LEARNER)
+    for number, _, severity, tag, message in findings(out)[0]:
+        if severity != "note" or tag != "not-hex":
+            continue
+        if "low byte " in message:  # LDA takes the low byte, LDY the high one
+            low, high = message.split("low byte ")[1][:2], message.split("high byte ")[1][:2]
+            digits = low if b"LDA" in fixed[number - 1] else high
+        else:  # a branch's displacement
+            digits = message.split("write ")[1][:2]
+        fixed[number - 1] = fixed[number - 1][:17] + digits.encode() + fixed[number - 1][19:]
+    expect_equal(sum(a != b for a, b in zip(fixed, LEARNER)), 4, "each label got its digits")
+    status, out, _, _ = check({"vessanto.txt": source(*fixed), "dicotomi.txt": TABLE})
+    expect("0 errors" in out, out)
+    code = peers.run_assembla(ASSEMBLA, source(*fixed), TABLE).code
+    try:
+        expect_equal(code, peers.assemble_64tass(LEARNER_PEER), "against 64tass")
+        expect_equal(code, peers.assemble_acme(LEARNER_PEER), "against acme")
+    except peers.PeerMissing as missing:
+        raise Skipped(str(missing))
 
 
 @suite.test
@@ -224,6 +348,30 @@ def a_file_that_cannot_be_read_ends_with_the_runs_code():
         expect_equal(err, f"assembla --check: {words}\n", f"{name}: standard error")
         expect_equal(out, "", f"{name}: standard output")
         expect("macchin.dat" not in after and "listing.txt" not in after, f"{name}: no file")
+
+
+@suite.test
+def check_file_reads_the_file_named_as_given_with_the_working_directorys_table():
+    files = {"vessanto.txt": source(line("", "NOPimp")), "dicotomi.txt": TABLE,
+             "sub/Prog.TXT": source(line("", "NOPimp"), line("", "LDAimm", "G1"))}
+    status, out, err, after = check(files, ("--check", "sub/Prog.TXT"))
+    found, summary = findings(out, "sub/Prog.TXT")
+    expect_equal([f[:4] for f in found], [(2, 18, "error", "not-hex")], "the file's findings")
+    expect_equal(summary, "sub/Prog.TXT: 1 error, 0 warnings; 2 bytes of code from $0500 to "
+                          "$0501", "the summary names the file")
+    expect_equal((status, err, sorted(after)), (1, "", ["dicotomi.txt", "sub", "vessanto.txt"]),
+                 "status, no file written")
+    cases = [
+        ("missing", {"dicotomi.txt": TABLE}, ["nope.txt"], 2,
+         "cannot read nope.txt: the file does not exist (status 2)"),
+        ("a directory", {"dicotomi.txt": TABLE, "sub/x": b""}, ["sub"], 5,
+         "cannot read sub: access is denied, or it is not a regular file (status 5)"),
+        ("no table", {"a.txt": source(line("", "NOPimp"))}, ["a.txt"], 2,
+         "cannot read dicotomi.txt: the file does not exist (status 2)"),
+    ]
+    for name, files, args, code, words in cases:
+        status, out, err, _ = check(files, ("--check", *args))
+        expect_equal((status, out, err), (code, "", f"assembla --check: {words}\n"), name)
 
 
 @suite.test

@@ -81,7 +81,12 @@ def check_tags(drive):
         if row.split(":", 4)[3] == " error":
             tags.add(row.rsplit(" [", 1)[1].rstrip("]"))
     expect_equal(done.returncode, 1 if tags else 0, "the check's status")
-    return tags
+    # A shifted line is named once for the unknown opcode and mode it sets. A file without
+    # a CR is one line to the run: no-line-ends is the one error whose run sets no flag for
+    # it, so the summary says nothing of it.
+    if "shifted" in tags:
+        tags = (tags - {"shifted"}) | {"unknown-opcode", "unknown-mode"}
+    return tags - {"no-line-ends"}
 
 
 @suite.test

@@ -1,4 +1,5 @@
-"""The installed tree: programs, table, examples and manuals land under the prefix and work."""
+"""The installed tree: programs, table, examples, editors' files and manuals land under the
+prefix and work."""
 
 import filecmp
 import os
@@ -34,6 +35,15 @@ def everything_lands_under_the_prefix():
             expect(filecmp.cmp(os.path.join(share, "examples", example),
                                os.path.join(ROOT, "examples", example), shallow=False),
                    f"examples/{example} is installed byte for byte")
+        editors = os.path.join(ROOT, "editors")
+        for folder, _, names in os.walk(editors):
+            for name in names:
+                relative = os.path.relpath(os.path.join(folder, name), editors)
+                expect(filecmp.cmp(os.path.join(share, "editors", relative),
+                                   os.path.join(editors, relative), shallow=False),
+                       f"editors/{relative} is installed byte for byte")
+        expect(os.path.isfile(os.path.join(share, "editors", "vim", "compiler", "assembla.vim")),
+               "the vim files are installed")
         for page in ("assembla.1", "vedibit.1"):
             path = os.path.join(prefix, "share", "man", "man1", page)
             expect(os.path.isfile(path), f"the manual page {page} is installed")

@@ -19,6 +19,8 @@ with open(os.path.join(source_root(), "data", "dicotomi.txt"), "rb") as _f:
 with open(os.path.join(source_root(), "examples", "riempi.txt"), "rb") as _f:
     RIEMPI = _f.read()
 RIEMPI_CODE = bytes.fromhex("a9aa a200 9d00 06e8 d0fa 60")
+USAGE = {"assembla": "[--check [FILE] | --labels [FILE] | --help | --version]",
+         "vedibit": "[--bytes | --help | --version]"}
 
 
 def run(binary, args, files=None, stdout=subprocess.PIPE):
@@ -42,7 +44,7 @@ def help_and_version_answer_on_standard_output_and_touch_nothing():
         status, out, err, after = run(binary, ["--help"])
         expect_equal(status, 0, f"{name} --help: status")
         text = out.decode()
-        expect(text.startswith(f"usage: {name} [{mode} | --help | --version]\n"), text)
+        expect(text.startswith(f"usage: {name} {USAGE[name]}\n"), text)
         expect(mode in text and f"man {name}" in text, f"{name} --help names {mode} and the manual")
         expect_equal((err, after), (b"", {}), f"{name} --help: nothing else")
         status, out, err, after = run(binary, ["--version", "ignored"])
@@ -59,8 +61,26 @@ def a_bad_option_is_one_usage_line_and_status_2_before_anything_happens():
             expect_equal(status, 2, f"{name} {args}: status")
             bad = [a for a in args if a.startswith("-") and a != mode][0]
             expect_equal(err.decode(), f"{name}: unknown option '{bad}'; usage: {name} "
-                                       f"[{mode} | --help | --version]\n", f"{name} {args}")
+                                       f"{USAGE[name]}\n", f"{name} {args}")
             expect_equal((out, after), (b"", files), f"{name} {args}: nothing else")
+
+
+@suite.test
+def a_second_file_or_two_modes_is_a_usage_error_before_anything_happens():
+    files = {"vessanto.txt": RIEMPI, "dicotomi.txt": TABLE}
+    cases = [
+        (["--check", "a.txt", "b.txt"], "--check reads one file, not 'b.txt' as well"),
+        (["a.txt", "--labels", "b.txt"], "--labels reads one file, not 'b.txt' as well"),
+        (["--check", "--labels"], "--check and --labels do not go together"),
+    ]
+    for args, words in cases:
+        status, out, err, after = run(ASSEMBLA, args, files)
+        expect_equal(err.decode(), f"assembla: {words}; usage: assembla {USAGE['assembla']}\n",
+                     f"{args}: the usage line")
+        expect_equal((status, out, after), (2, b"", files), f"{args}: status 2, nothing else")
+    # vedibit's option reads no file, so its words stay ignored.
+    status, out, _, _ = run(VEDIBIT, ["--bytes", "a", "b"], {"macchin.dat": b""})
+    expect_equal((status, out), (0, b""), "vedibit --bytes with words")
 
 
 @suite.test

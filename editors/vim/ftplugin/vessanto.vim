@@ -1,0 +1,23 @@
+" assembla's sources: fixed columns, blanks for tabs, CR LF line ends, :make runs the check.
+if exists("b:did_ftplugin")
+  finish
+endif
+let b:did_ftplugin = 1
+
+" A tab counts as one column to the assembler: the Tab key puts blanks.
+setlocal expandtab tabstop=8 shiftwidth=8 softtabstop=0 textwidth=0 nowrap
+" The fields' first columns: mnemonic, mode, operand, free text, and past the 33 read.
+setlocal colorcolumn=10,13,18,26,34
+
+" The assembler ends a line at CR, so a file is written with CR LF. A file that came in
+" with LF alone (or a new one) is written with CR LF; one read with CR LF ('dos') or CR
+" alone ('mac') keeps its line ends. A buffer whose lines still hold their CR (when
+" 'fileformats' lacks dos) is left as it is, since CR LF would then add a CR.
+if &fileformat ==# 'unix' && search('\r$', 'nw') == 0
+  setlocal fileformat=dos
+endif
+
+compiler assembla
+
+let b:undo_ftplugin = "setlocal expandtab< tabstop< shiftwidth< softtabstop< textwidth<"
+      \ . " wrap< colorcolumn< fileformat< makeprg< errorformat<"
