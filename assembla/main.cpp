@@ -23,7 +23,9 @@ static constexpr ProgramOptions kOptions = {
 
 int main(int argc, char** argv) {
   setHost(posixHost());
-  if (takeCommandLine(argc, argv, kOptions)) {
+  const bool check = takeCommandLine(argc, argv, kOptions);
+  stopIfStackShort(kRunStackBytes);
+  if (check) {
     Run* run = new Run(theConsole());  // lives to the end of the process
     host().endProcess(runCheck(*run));
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host.h"
+#include "way_out.h"
 
 #ifndef PROGRAM_VERSION
 #error "PROGRAM_VERSION comes from the CMake project"
@@ -19,6 +20,12 @@ void writeText(const std::string& text) {
 
 bool takeCommandLine(int argc, const char* const* argv, const ProgramOptions& options) {
   bool help = false, version = false, mode = false;
+  // Any option answers on the plain streams: whatever goes wrong, the screen stays untouched.
+  const auto plainly = [&options](bool withMode) {
+    const std::string words =
+        std::string(options.name) + (withMode ? " " + std::string(options.modeOption) : "");
+    leavePlainly(words);
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument.empty() || argument[0] != '-') continue;
@@ -29,6 +36,7 @@ bool takeCommandLine(int argc, const char* const* argv, const ProgramOptions& op
     } else if (argument == options.modeOption) {
       mode = true;
     } else {
+      plainly(false);
       const std::string line = std::string(options.name) + ": unknown option '" +
                                std::string(argument) + "'; usage: " + std::string(options.name) +
                                " [" + std::string(options.modeOption) + " | --help | --version]\n";
@@ -36,6 +44,7 @@ bool takeCommandLine(int argc, const char* const* argv, const ProgramOptions& op
       host().endProcess(2);
     }
   }
+  if (help || version) plainly(false);
   if (help) {
     writeText(std::string(options.help));
     host().endProcess(0);
@@ -44,5 +53,6 @@ bool takeCommandLine(int argc, const char* const* argv, const ProgramOptions& op
     writeText(std::string(options.name) + " " + PROGRAM_VERSION + "\n");
     host().endProcess(0);
   }
+  if (mode) plainly(true);
   return mode;
 }

@@ -10,6 +10,7 @@
 #include "byte_copy.h"
 #include "fatal.h"
 #include "host.h"
+#include "way_out.h"
 
 namespace {
 
@@ -226,7 +227,7 @@ namespace {
 void handOverText(TextWriter& writer, Place place) {
   const size_t count = writer.filled;
   writer.filled      = 0;
-  if (count != 0) check(host().writeFile(writer.handle, writer.buffer, count), place);
+  if (count != 0) check(writeThrough(writer.handle, writer.buffer, count), place);
 }
 
 void appendText(TextWriter& writer, const uint8_t* bytes, size_t count, Place place) {
@@ -296,7 +297,7 @@ void writeRecord(RecordFile& file, int16_t value, Place place) {
     // No room to keep a batch for the stops: this record goes out on its own.
     const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF),
                               static_cast<uint8_t>((value >> 8) & 0xFF)};
-    check(host().writeFile(file.handle, bytes, sizeof bytes), place);
+    check(writeThrough(file.handle, bytes, sizeof bytes), place);
   } else {
     file.pending[held]     = static_cast<uint8_t>(value & 0xFF);
     file.pending[held + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);

@@ -24,7 +24,9 @@ static constexpr ProgramOptions kOptions = {
 
 int main(int argc, char** argv) {
   setHost(posixHost());
-  if (takeCommandLine(argc, argv, kOptions)) host().endProcess(writeCodeBytes());
+  const bool bytes = takeCommandLine(argc, argv, kOptions);
+  stopIfStackShort(kViewerStackBytes);
+  if (bytes) host().endProcess(writeCodeBytes());
   host().startConsole();
   Console& console = theConsole();
   resetConsole(console);
