@@ -205,6 +205,10 @@ int PosixHost::writeFile(int handle, const uint8_t* bytes, size_t count) {
     const ssize_t written = write(handle, bytes + stored, want);
     if (written > 0) {
       stored += static_cast<size_t>(written);
+      // Cut short by the interrupt key's signal: the rest would wait again.
+      if (!polled && static_cast<size_t>(written) < want && posix::fileWriteGivesUp()) {
+        return kLeaving;
+      }
     } else if (written == 0) {
       return 101;  // nothing more was stored: a full disk
     } else if (errno == EINTR) {

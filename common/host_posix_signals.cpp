@@ -161,7 +161,8 @@ bool endingSignalsHeld() {
 }
 
 bool fileWriteGivesUp() {
-  if (interruptKeyPressed && !wayOutStarted) return true;
+  // The key acts at once, but in its own way out or a signal's, which have their time.
+  if (interruptKeyPressed && (!wayOutStarted || filesBy == 0)) return true;
   if (filesBy != 0 && nowMs() >= filesBy) return true;
   return endingSignalWaits();
 }

@@ -154,6 +154,12 @@ namespace {
   begin(inHaste);
   const bool gaveUp = handOverInTheWayOut();
   Host&      h      = host();
+  // The interrupt key that cut a normal end's wait for a FIFO's reader ends it as the key does.
+  if (gaveUp && lastLine.empty() && h.interruptPending()) {
+    h.discardPendingKeys();
+    status   = 255;
+    lastLine = "^C";
+  }
   if (!plain && screen.leave != nullptr) screen.leave(lastLine);
   h.giveTerminalBack();
   end(status, gaveUp);
