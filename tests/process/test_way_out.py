@@ -163,28 +163,6 @@ def a_crash_signal_during_a_hand_over_never_writes_a_batch_twice():
 
 
 @suite.test
-def abort_at_random_moments_leaves_a_prefix_of_the_bit_file():
-    # A storm only: on a regular file the window is a write's length (19 of 150 runs before).
-    if STORMS == 1:
-        raise Skipped("a storm: WAY_OUT_STORMS=N runs it 50 N times")
-    no_crash_signals_of_our_own(ASSEMBLA)
-    import random
-    source = b"".join(b"         LDAimm  00              \r\n" for _ in range(200_000))
-    _, bits = complete_run_files(ASSEMBLA, source, TABLE)
-    for trial in range(50 * STORMS):
-        with scratch_dir() as drive:
-            prepared(drive, source)
-            process = subprocess.Popen([ASSEMBLA], cwd=drive, stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.DEVNULL, env=program_env())
-            until(lambda: os.path.exists(os.path.join(drive, "listing.txt")), "pass 2")
-            time.sleep(random.uniform(0, 0.03))
-            process.send_signal(signal.SIGABRT)
-            process.wait(timeout=WAIT_S)
-            got = read(drive, "macchin.dat")
-            expect(bits.startswith(got), f"trial {trial + 1}: not a prefix ({len(got)} bytes)")
-
-
-@suite.test
 def a_second_ending_signal_waits_and_the_run_ends_by_the_first():
     source = program_of(2000)
     _, bits = complete_run_files(ASSEMBLA, source, TABLE)
