@@ -59,6 +59,8 @@ extern volatile std::sig_atomic_t wayOutStarted;  // no stop or continue takes t
 // The keyboard's settings: raw as the programs want it, or as they were.
 void takeKeyboard();
 void restoreKeyboard();
+// The shell's settings are in force (the program is in the background): nothing to restore.
+void forgetKeyboardTaken();
 // Whether this process's group owns the terminal (true where there is no terminal).
 bool inForeground();
 // The handlers' self-pipe: a handler wakes a wait; drained by the wait.

@@ -192,14 +192,17 @@ int PosixHost::writeFile(int handle, const uint8_t* bytes, size_t count) {
   while (stored < count) {
     size_t want = count - stored;
     if (polled) {
-      if (posix::fileWriteGivesUp()) return kLeaving;
-      struct pollfd waits[2] = {
-          {handle,                  POLLOUT, 0},
-          {posix::wakeDescriptor(), POLLIN,  0}
-      };
-      const int ready = poll(waits, waits[1].fd >= 0 ? 2 : 1, posix::kFileWaitSliceMs);
-      if (ready > 0 && waits[1].revents != 0) posix::drainWake();
-      if (ready <= 0 || waits[0].revents == 0) continue;
+      struct pollfd ready = {handle, POLLOUT, 0};
+      if (poll(&ready, 1, 0) != 1) {  // it would wait: unless a way out is due, a slice
+        if (posix::fileWriteGivesUp()) return kLeaving;
+        struct pollfd waits[2] = {
+            {handle,                  POLLOUT, 0},
+            {posix::wakeDescriptor(), POLLIN,  0}
+        };
+        const int woken = poll(waits, waits[1].fd >= 0 ? 2 : 1, posix::kFileWaitSliceMs);
+        if (woken > 0 && waits[1].revents != 0) posix::drainWake();
+        continue;
+      }
       want = want < PIPE_BUF ? want : PIPE_BUF;
     }
     const ssize_t written = write(handle, bytes + stored, want);

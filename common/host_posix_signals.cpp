@@ -67,10 +67,17 @@ void install(int signalNumber, void (*handler)(int), int flags, const sigset_t& 
 // A stop from outside or the suspend key: the terminal is given back, then the process stops
 // by the signal's default; SIGCONT takes it up again. In an orphaned process group the system
 // drops the stop: no SIGCONT follows, and the terminal is taken again at once.
+// In the background (a read or a change of settings there) the terminal is the shell's, with
+// the shell's settings: nothing is given back, and fg takes it afresh.
 void onStopSignal(int signalNumber) {
   const int savedErrno = errno;
-  restoreKeyboard();
-  posix::giveScreenBack(suddenScreenGiveBack());
+  if (inForeground()) {
+    restoreKeyboard();
+    posix::giveScreenBack(suddenScreenGiveBack());
+  } else {
+    forgetKeyboardTaken();
+    forgetScreenTaken();
+  }
   const std::sig_atomic_t before = continues;
   signal(signalNumber, SIG_DFL);
   sigset_t just;
@@ -80,7 +87,7 @@ void onStopSignal(int signalNumber) {
   raise(signalNumber);  // stopped here until continued
   sigset_t none;
   sigemptyset(&none);
-  install(signalNumber, onStopSignal, SA_RESTART, none);
+  install(signalNumber, onStopSignal, 0, none);
   if (continues == before && inForeground()) {
     takeKeyboard();
     resumed = 1;  // the give-back moved the cursor: the whole screen again
@@ -150,8 +157,9 @@ void installSignals() {
     install(number, onEndingSignal, 0, wayOutSet);
   }
   for (int number : kCrashSignals) install(number, onEndingSignal, SA_ONSTACK, wayOutSet);
-  for (int number : kStopSignals) install(number, onStopSignal, SA_RESTART, none);
-  install(SIGCONT, onContinue, SA_RESTART, none);
+  // Not restarted either: a key read that a stop interrupted comes back to redraw at once.
+  for (int number : kStopSignals) install(number, onStopSignal, 0, none);
+  install(SIGCONT, onContinue, 0, none);
   ignore(SIGPIPE);
   ignore(SIGXFSZ);  // a file grown past its limit is a full disk (101), not an end
 }

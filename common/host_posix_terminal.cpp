@@ -192,6 +192,10 @@ void restoreKeyboard() {
   tcsetattr(STDIN_FILENO, TCSANOW, &state.saved);
 }
 
+void forgetKeyboardTaken() {
+  state.rawTaken = 0;
+}
+
 // Marked taken before the change, so that an ending signal arriving just after it still
 // restores; restoring settings that did not change is harmless. Set even when marked taken: a
 // stop by SIGSTOP, which no handler sees, may have left the shell's settings in force.

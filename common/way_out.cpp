@@ -28,8 +28,8 @@ void forget(HeldBytes& held) {
   }
 }
 
-// One write of the held bytes, with ending signals waiting; they are gone afterwards, so that
-// nothing hands them over a second time. Safe in a signal handler.
+// One write of the held bytes (the caller holds ending signals back); they are gone afterwards,
+// so that nothing hands them over a second time. Safe in a signal handler.
 int writeOut(HeldBytes& held) {
   const size_t count = held.count.load(std::memory_order_acquire);
   const int    code  = count == 0 ? 0 : host().writeFile(held.handle, held.bytes, count);
@@ -48,13 +48,16 @@ void begin(bool inHaste) {
 bool handOverInTheWayOut() {
   bool gaveUp = false;
   for (std::atomic<HeldBytes*>& slot : holders) {
-    if (HeldBytes* held = slot.load()) gaveUp |= writeOut(*held) == kLeaving;
+    if (HeldBytes* held = slot.load()) {
+      gaveUp |= writeOut(*held) == kLeaving;
+      slot.store(nullptr);
+    }
   }
   return gaveUp;
 }
 
-// A write given up outside a way out was given up for the interrupt key (an ending signal ends
-// the run before the write returns).
+// A write given up outside a way out was given up for the interrupt key: for an ending signal
+// the run has ended as the hold was released.
 int actOnGivenUp(int code) {
   if (code == kLeaving && !begun) leaveByInterrupt();
   return code;
