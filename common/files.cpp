@@ -379,11 +379,6 @@ void close(RecordFile& file, Place place) {
   check(host().closeFile(handle), place);
 }
 
-void handOverPendingRecords() {
-  Place ignored{};
-  handOverEverythingHeld(ignored);  // a failure here changes nothing: the stop goes on
-}
-
 void takeDrive(Place place) {
   check(host().takeDrive(), place);
 }

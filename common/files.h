@@ -67,9 +67,6 @@ void readBufferedRecords(RecordFile& file, int16_t* values, int count);
 bool atEnd(RecordFile& file, Place place);
 void close(RecordFile& file, Place place);
 
-// Hands every record file's pending records to the system, failures ignored.
-void handOverPendingRecords();
-
 // This program alone works on the drive for the rest of its life; another program holding
 // it is a stop with 5, before any file is opened.
 void takeDrive(Place place);
