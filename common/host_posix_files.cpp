@@ -257,15 +257,19 @@ int PosixHost::takeDrive() {
 constexpr size_t kStackBesides = 64 * 1024;
 
 // The stack limit is checked first: a stage that overflows it would end by SIGSEGV. Then the
-// stack is grown now, so that where memory is so short that it cannot grow, the program ends
-// before it touches the terminal; one byte at the far end grows it, the pages between are only
-// reserved.
+// stack is grown now, so that the program ends before it touches the terminal where it cannot
+// grow; one byte at the far end grows it, the pages between are only reserved.
 int PosixHost::takeStack(size_t bytes) {
   struct rlimit limit;
   if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       limit.rlim_cur < bytes + kStackBesides) {
     return 203;
   }
+  // The address space must have room for the stack to grow into: where it has not, touching
+  // the stack would end the process by SIGSEGV.
+  void* probe = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (probe == MAP_FAILED) return 203;
+  munmap(probe, bytes);
   volatile char* room = static_cast<volatile char*>(alloca(bytes));
   room[0]             = 0;
   static_cast<void>(room[0]);
