@@ -169,6 +169,18 @@ ssize_t writeSome(const char* bytes, size_t count) {
   return write(state.screenFd, bytes, count);
 }
 
+// The keys already typed, read without waiting, when the keyboard holds any.
+void takeKeysTyped() {
+  if (state.keysEnded) return;
+  struct pollfd typed = {STDIN_FILENO, POLLIN, 0};
+  if (poll(&typed, 1, 0) != 1 || (typed.revents & POLLIN) == 0) return;
+  const ssize_t got = read(STDIN_FILENO, state.keys, sizeof state.keys);
+  if (got > 0) {
+    state.keyPosition = 0;
+    state.keyCount    = got;
+  }
+}
+
 // A standard descriptor that the parent closed would be taken by the next file opened, and
 // screen bytes would land in it: it is held by /dev/null instead (no keys, no screen).
 void holdStandardDescriptors() {
@@ -292,11 +304,14 @@ int PosixHost::readKeyByte(int timeoutMs) {
   int64_t deadline = 0;
   for (;;) {
     if (interruptKeyPressed) return kInterrupted;
+    if (state.keyPosition < state.keyCount) return state.keys[state.keyPosition++];
     if (resumed) {
+      // Keys typed meanwhile are taken first, so that continues however many never hold
+      // them back: the redraw comes once, and they after it.
       resumed = 0;
+      takeKeysTyped();
       return kResumed;
     }
-    if (state.keyPosition < state.keyCount) return state.keys[state.keyPosition++];
     if (state.keysEnded) return kEndOfInput;
     struct pollfd waits[2] = {
         {STDIN_FILENO,   POLLIN, 0},
