@@ -151,8 +151,9 @@ def a_crash_signal_during_a_hand_over_never_writes_a_batch_twice():
         number = getattr(signal, name)
         with scratch_dir() as drive:
             prepared(drive, source)
-            process, slow = start_with_fifo_bit_file(drive, source)
-            # 1000 bytes every 10 ms: the second batch is being written when the signal comes.
+            process, slow = start_with_fifo_bit_file(drive, source, size=4096)
+            # 1000 bytes every 10 ms through 4 KiB: the second batch is half written when the
+            # signal comes.
             until(lambda: len(slow.received) >= 20000, f"{name}: the reader's first bytes")
             process.send_signal(number)
             expect_equal(process.wait(timeout=WAIT_S), -number, f"{name}: the end")
