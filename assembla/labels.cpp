@@ -14,18 +14,15 @@
 #include "run.h"
 #include "shown_text.h"
 #include "source.h"
+#include "source_format.h"
 #include "symbol_table.h"
 
 static constexpr uint16_t kUnit = 0x0018;
 
 namespace {
 
-constexpr int kLabelColumn  = 1;  // columns 1-8
-constexpr int kLabelWidth   = 8;
-constexpr int kOpcodeColumn = 10;  // the column that makes a bucket's head a constant
-
 struct Label {
-  BoundedString name{kLabelWidth};
+  BoundedString name{kLabelColumns.count};
   uint32_t      line = 0;
   std::string   why;
   int16_t       bucket   = 0;
@@ -48,29 +45,18 @@ Label describe(Run& run, const BoundedString& label, const BoundedString& source
   described.bucket               = hashLabel(label);
   const BoundedString head       = nameText(run.symbolTable.buckets[described.bucket].name);
   const bool          headIsFree = head.len == 1 && head.bytes[0] == ' ';
+  const BoundedString columnTen  = columns(sourceLine, kColumnTen, readLength);
+  described.constant             = definesConstant(headIsFree, label, columnTen);
   if (headIsFree) {
-    const bool blank   = readLength >= kOpcodeColumn && sourceLine.bytes[kOpcodeColumn - 1] == ' ';
-    described.constant = blank;
-    described.why      = readLength < kOpcodeColumn
-                             ? "first in its bucket, the line ends before column 10"
-                         : blank ? "first in its bucket, column 10 blank"
-                                 : "first in its bucket, column 10 not blank";
+    described.why = columnTen.len == 0   ? "first in its bucket, the line ends before column 10"
+                    : described.constant ? "first in its bucket, column 10 blank"
+                                         : "first in its bucket, column 10 not blank";
   } else {
-    described.constant = label.bytes[0] == '#';
     described.why =
         std::string("bucket taken by '") + shown(head) + "', " +
         (described.constant ? "the name begins with '#'" : "the name does not begin with '#'");
   }
   return described;
-}
-
-// The labels that pass 1 defines: not eight blanks, not a line that begins with a CR.
-bool defines(const BoundedString& label) {
-  if (label.bytes[0] == '\r') return false;
-  for (int i = 0; i < label.len; ++i) {
-    if (label.bytes[i] != ' ') return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -91,15 +77,15 @@ int runLabels(Run& run) {
     const int     readLength = sourceLine.len;
     BoundedString padded     = sourceLine;
     padSourceLine(padded);  // as pass 1 reads a short line
-    BoundedString label(kLabelWidth);
-    cutColumns(label, padded, kLabelColumn, kLabelWidth);
+    BoundedString label(kLabelColumns.count);
+    cutField(label, padded, kLabelColumns);
     Label described = describe(run, label, sourceLine, readLength, line);
     run.flags       = ErrorFlags{};
     location        = static_cast<uint16_t>(location + enterSourceLine(run, sourceLine, location));
     if (run.flags.duplicateLabel) {
       std::string& again = labels[first[keyOf(label)]].again;
       again += (again.empty() ? "" : " ") + std::to_string(line);
-    } else if (defines(label)) {
+    } else if (!definesNothing(label)) {
       first.emplace(keyOf(label), labels.size());
       labels.push_back(std::move(described));
     }

@@ -2,7 +2,6 @@
 #include "check.h"
 #include "command_line.h"
 #include "fatal.h"
-#include "given_file.h"
 #include "host.h"
 #include "labels.h"
 #include "run.h"
@@ -37,8 +36,9 @@ static constexpr ProgramOptions kOptions = {
 int main(int argc, char** argv) {
   setHost(posixHost());
   const ModeChosen chosen = takeCommandLine(argc, argv, kOptions);
+  stopIfStackShort(kRunStackBytes);
   if (chosen.mode >= 0) {
-    if (!chosen.file.empty()) setHost(hostWithGivenFile(posixHost(), kSourceName, chosen.file));
+    if (!chosen.file.empty()) host().nameFile(kSourceName, chosen.file);
     Run* run = new Run(theConsole());  // lives to the end of the process
     host().endProcess(chosen.mode == 0 ? runCheck(*run) : runLabels(*run));
   }

@@ -33,6 +33,10 @@ struct Run {
   BoundedString operandBits = filled(16, 16, ' ');
 };
 
+// The stack that a run or the check needs at most: pass 2 holds the source's reader and the
+// listing's writer on it, the check a reader.
+inline constexpr size_t kRunStackBytes = sizeof(TextReader) + sizeof(TextWriter) + 64 * 1024;
+
 // The whole run: screen, flags, bit file, both passes, summary, the final wait.
 // Returns after the wait; the caller ends the program with status 0.
 void runAssembler(Run& run);

@@ -41,6 +41,14 @@ inline void cutField(BoundedString& field, const BoundedString& line, Columns at
   cutColumns(field, line, at.first, at.count);
 }
 
+// The field at its columns, of a line that holds readLength of them: empty when the line ends
+// before them.
+inline BoundedString columns(const BoundedString& line, Columns at, int readLength = 255) {
+  BoundedString field(at.count);
+  if (readLength >= at.first) cutField(field, line, at);
+  return field;
+}
+
 // A line read at capacity 33 padded with blanks to all 33 columns, so that every field has its
 // full width (a shorter line's fields would otherwise hash and shift over nothing defined).
 void padSourceLine(BoundedString& sourceLine);

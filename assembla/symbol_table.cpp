@@ -104,7 +104,7 @@ static int16_t low16(int32_t number) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(number)));
 }
 
-static bool definesNothing(const BoundedString& label) {
+bool definesNothing(const BoundedString& label) {
   // An empty field (a line that ends before column 1) counts as eight blanks.
   return label.len == 0 ||
          (label.len == 8 && nameKey(label.bytes, 8) == nameKey(kEightBlankBytes, 8)) ||

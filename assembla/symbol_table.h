@@ -43,6 +43,8 @@ struct SymbolTable {
 //   value is the number in its operand columns when definesConstant says so, else location;
 // - lookupOperand: the value of the name held in its bucket, head or chain; none sets
 //   unknownOperand and gives 0.
+// Eight blanks (or an empty field) and a line that begins with a CR define no label.
+bool    definesNothing(const BoundedString& label);
 void    clearSymbolTable(Run& run);
 int16_t hashLabel(const BoundedString& name);
 void    defineLabel(Run& run, const BoundedString& label, const BoundedString& operand,

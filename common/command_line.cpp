@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host.h"
+#include "way_out.h"
 
 #ifndef PROGRAM_VERSION
 #error "PROGRAM_VERSION comes from the CMake project"
@@ -17,6 +18,7 @@ void writeText(const std::string& text) {
 }
 
 [[noreturn]] void usageError(const ProgramOptions& options, const std::string& what) {
+  leavePlainly(options.name);
   const std::string line = std::string(options.name) + ": " + what +
                            "; usage: " + std::string(options.name) + " " +
                            std::string(options.usage) + "\n";
@@ -62,6 +64,9 @@ ModeChosen takeCommandLine(int argc, const char* const* argv, const ProgramOptio
       usageError(options, "unknown option '" + std::string(argument) + "'");
     }
   }
+  // From an option on, whatever goes wrong is said on the plain streams: the screen stays
+  // untouched.
+  if (help || version) leavePlainly(options.name);
   if (help) {
     writeText(std::string(options.help));
     host().endProcess(0);
@@ -70,7 +75,9 @@ ModeChosen takeCommandLine(int argc, const char* const* argv, const ProgramOptio
     writeText(std::string(options.name) + " " + PROGRAM_VERSION + "\n");
     host().endProcess(0);
   }
-  if (chosen.mode < 0 || !options.modesTakeFile) return ModeChosen{chosen.mode, {}};
+  if (chosen.mode < 0) return chosen;
+  leavePlainly(std::string(options.name) + " " + std::string(options.modeOptions[chosen.mode]));
+  if (!options.modesTakeFile) return ModeChosen{chosen.mode, {}};
   if (!secondWord.empty()) {
     usageError(options, std::string(options.modeOptions[chosen.mode]) + " reads one file, not '" +
                             std::string(secondWord) + "' as well");

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -10,6 +11,7 @@
 #include "byte_copy.h"
 #include "fatal.h"
 #include "host.h"
+#include "way_out.h"
 
 namespace {
 
@@ -578,15 +580,38 @@ inline void putText(Console& console, const BoundedString& text) {
 }
 
 // The interrupt key acts at the next Console write.
-inline void actOnInterrupt() {
-  const Host& h = host();
-  if (h.interruptFlag != nullptr ? *h.interruptFlag != 0 : h.interruptPending()) interruptStop();
+inline void actOnInterrupt(const Console& console) {
+  if (console.interrupt != nullptr && *console.interrupt != 0) interruptStop();
+}
+
+// The give-back for a signal's sudden end or a stop, written by the host as it is: the whole
+// height back, the cursor kept, a fresh line.
+constexpr char kSuddenGiveBack[] =
+    "\x1b"
+    "7"
+    "\x1b[r"
+    "\x1b"
+    "8"
+    "\r\n";
+
+// The way out's screen step: the screen as the model holds it, the last line written through,
+// the terminal's whole height back and a fresh line below.
+void leaveTheScreen(std::string_view lastLine) {
+  Console& console = theConsole();
+  flush(console);
+  if (!lastLine.empty()) writeLineThrough(console, BoundedString(lastLine));
+  leaveScreen(console);
 }
 
 }  // namespace
 
 Console& theConsole() {
-  static Console console;
+  static Console                     console;
+  [[maybe_unused]] static const bool registered = [] {
+    registerScreenGiveBack(
+        {leaveTheScreen, std::string_view(kSuddenGiveBack, sizeof kSuddenGiveBack - 1)});
+    return true;
+  }();
   return console;
 }
 
@@ -601,6 +626,7 @@ void resetConsole(Console& console) {
   console.output.clear();
   console.output.reserve(kOutputReserve);
   console.lastKeyWasCarriageReturn = false;
+  console.interrupt                = &host().interruptFlag();
 }
 
 void clear(Console& console) {
@@ -640,19 +666,19 @@ int currentRow(const Console& console) {
 
 void write(Console& console, const BoundedString& text) {
   putText(console, text);
-  actOnInterrupt();
+  actOnInterrupt(console);
 }
 
 void write(Console& console, uint8_t byte) {
   putByte(console, byte);
-  actOnInterrupt();
+  actOnInterrupt(console);
 }
 
 void writeLine(Console& console, const BoundedString& text) {
   putText(console, text);
   putByte(console, 13);
   putByte(console, 10);
-  actOnInterrupt();
+  actOnInterrupt(console);
 }
 
 void flush(Console& console) {

@@ -1,6 +1,7 @@
 // The 80 by 25 text screen with its cursor, and the keyboard line input.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,8 @@ struct Console {
 
   // Keyboard decoding that carries over from one wait to the next.
   bool lastKeyWasCarriageReturn = false;
+  // The host's interrupt flag, taken at resetConsole: read at every write without a call.
+  const volatile std::sig_atomic_t* interrupt = nullptr;
 };
 
 // A whole screen as the model holds it, to be put back at once: its cells and its cursor.
@@ -33,6 +36,7 @@ struct ScreenImage {
   int     column = 1, row = 1;
 };
 
+// The program's Console; it gives the screen back at every way out (it registers itself).
 Console& theConsole();
 // A fresh model for a new program (or test): blank, cursor at (1, 1), terminal not known.
 void resetConsole(Console& console);
@@ -60,18 +64,9 @@ void forgetTerminal(Console& console);
 // Writes text at the cursor so that its bytes stand contiguous in the output stream
 // (the fatal line and the interrupt's "^C"), then CR LF.
 void writeLineThrough(Console& console, const BoundedString& text);
-// As the program ends (the host's exit calls it): brings the terminal up to date, gives it
-// back its whole height, and leaves its cursor at column 1 below everything shown.
+// As the program ends (the way out calls it, way_out.h): brings the terminal up to date, gives
+// it back its whole height, and leaves its cursor at column 1 below everything shown.
 void leaveScreen(Console& console);
-// The same give-back for a signal's sudden end, as bytes a handler writes unchanged: the whole
-// height back, the cursor kept, a fresh line.
-inline constexpr char kScreenGiveBack[] =
-    "\x1b"
-    "7"
-    "\x1b[r"
-    "\x1b"
-    "8"
-    "\r\n";
 
 // Code page 437 glyphs as UTF-8, and back.
 const char* glyphUtf8(uint8_t byte);

@@ -8,6 +8,7 @@
 #include "fatal.h"
 #include "host.h"
 #include "text_lines.h"
+#include "way_out.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ namespace {
 void handOverText(TextWriter& writer, Place place) {
   const size_t count = writer.filled;
   writer.filled      = 0;
-  if (count != 0) check(host().writeFile(writer.handle, writer.buffer, count), place);
+  if (count != 0) check(writeThrough(writer.handle, writer.buffer, count), place);
 }
 
 void appendText(TextWriter& writer, const uint8_t* bytes, size_t count, Place place) {
@@ -259,7 +260,7 @@ void writeRecord(RecordFile& file, int16_t value, Place place) {
     // No room to keep a batch for the stops: this record goes out on its own.
     const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF),
                               static_cast<uint8_t>((value >> 8) & 0xFF)};
-    check(host().writeFile(file.handle, bytes, sizeof bytes), place);
+    check(writeThrough(file.handle, bytes, sizeof bytes), place);
   } else {
     file.pending[held]     = static_cast<uint8_t>(value & 0xFF);
     file.pending[held + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
@@ -339,11 +340,6 @@ void close(RecordFile& file, Place place) {
   file.handle       = -1;
   check(written, place);
   check(host().closeFile(handle), place);
-}
-
-void handOverPendingRecords() {
-  Place ignored{};
-  handOverEverythingHeld(ignored);  // a failure here changes nothing: the stop goes on
 }
 
 void takeDrive(Place place) {

@@ -30,7 +30,7 @@ struct RecordFile {
   int64_t position = 0;  // byte position in the file
   int64_t size     = 0;  // the file's size in bytes
   // Records reach the system in batches: handed over when the batch is full, before every wait
-  // for Enter, at close, and by the host however the program ends, so no record written is
+  // for Enter, at close, and by the way out however the program ends, so no record written is
   // ever lost. batch.count is how many bytes of pending it holds.
   uint8_t   pending[16384];
   HeldBytes batch;
@@ -69,9 +69,6 @@ inline size_t recordsBuffered(const RecordFile& file) {
 void readBufferedRecords(RecordFile& file, int16_t* values, int count);
 bool atEnd(RecordFile& file, Place place);
 void close(RecordFile& file, Place place);
-
-// Hands every record file's pending records to the system, failures ignored.
-void handOverPendingRecords();
 
 // This program alone works on the drive for the rest of its life; another program holding
 // it is a stop with 5, before any file is opened.

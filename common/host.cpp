@@ -1,4 +1,4 @@
-// The process-wide host, the codes that the system's failures stop with, and the held bytes.
+// The process-wide host and the codes that the system's failures stop with.
 #include "host.h"
 
 #include <cerrno>
@@ -31,71 +31,7 @@ constexpr ErrnoCode kErrnoCodes[] = {
     {EIO,       162}, // general failure of the device
 };
 
-// The holders of bytes not yet handed over; read by the signal handlers.
-constexpr int           kMaxHolders = 8;
-std::atomic<HeldBytes*> holders[kMaxHolders];
-
-void forget(HeldBytes& held) {
-  for (std::atomic<HeldBytes*>& slot : holders) {
-    if (slot.load(std::memory_order_relaxed) == &held) slot.store(nullptr);
-  }
-}
-
-// One write of the held bytes; they are gone afterwards.
-int writeOut(HeldBytes& held) {
-  const size_t count = held.count.load(std::memory_order_acquire);
-  const int    code  = count == 0 ? 0 : host().writeFile(held.handle, held.bytes, count);
-  held.count.store(0, std::memory_order_release);
-  return code;
-}
-
 }  // namespace
-
-bool holdBytes(HeldBytes& held) {
-  for (std::atomic<HeldBytes*>& slot : holders) {
-    if (slot.load(std::memory_order_relaxed) == &held) return true;
-  }
-  for (std::atomic<HeldBytes*>& slot : holders) {
-    HeldBytes* empty = nullptr;
-    if (slot.compare_exchange_strong(empty, &held)) return true;
-  }
-  return false;
-}
-
-int handOver(HeldBytes& held) {
-  Host& h = host();
-  h.holdEndingSignals(true);
-  const int code = writeOut(held);
-  forget(held);
-  h.holdEndingSignals(false);
-  return code;
-}
-
-int handOverEverythingHeld(Place& failedAt) {
-  int first = 0;
-  for (std::atomic<HeldBytes*>& slot : holders) {
-    HeldBytes* held = slot.load();
-    if (held == nullptr) continue;
-    const Place place = held->place;
-    const int   code  = handOver(*held);
-    if (code != 0 && first == 0) {
-      first    = code;
-      failedAt = place;
-    }
-  }
-  return first;
-}
-
-void handOverHeldFromSignal() {
-  for (std::atomic<HeldBytes*>& slot : holders) {
-    if (HeldBytes* held = slot.load()) writeOut(*held);
-  }
-}
-
-void Host::exitAtOnce(int status) {
-  exitProgram(status);
-  std::abort();  // exitProgram never returns
-}
 
 Host& host() {
   return current != nullptr ? *current : posixHost();
@@ -103,6 +39,7 @@ Host& host() {
 
 void setHost(Host& replacement) {
   current = &replacement;
+  restartWayOut();
 }
 
 int codeForErrno(int errnoValue, FileAccess access) {
@@ -135,7 +72,7 @@ std::string Host::diskName(std::string_view fixedName) {
   return std::string(fixedName);
 }
 
-void Host::endProcess(int status) {
-  exitProgram(status);
-  std::abort();  // exitProgram never returns
+void Host::endBySignal(int signalNumber) {
+  endProcess(128 + signalNumber);
+  std::abort();  // endProcess never returns; the compiler cannot see it through the call
 }

@@ -156,7 +156,7 @@ void MemoryHost::writeScreen(const char* bytes, size_t count) {
 
 int MemoryHost::readKeyByte(int /*timeoutMs*/) {
   ++keyReads;
-  if (interruptAfterReads >= 0 && keyReads > interruptAfterReads) interrupt = true;
+  if (interruptAfterReads >= 0 && keyReads > interruptAfterReads) interrupt = 1;
   if (interrupt) return kInterrupted;
   if (keyPosition >= keyBytes.size()) return kEndOfInput;
   return static_cast<uint8_t>(keyBytes[keyPosition++]);
@@ -165,10 +165,6 @@ int MemoryHost::readKeyByte(int /*timeoutMs*/) {
 void MemoryHost::discardPendingKeys() {
   keyPosition   = keyBytes.size();
   keysDiscarded = true;
-}
-
-void MemoryHost::exitProgram(int status) {
-  throw ProgramExit{status};
 }
 
 bool MemoryHost::writeOutput(const char* bytes, size_t count) {

@@ -9,7 +9,7 @@
 
 #include "host.h"
 
-// What exitProgram throws, so that a test sees the stop and its status.
+// What endProcess throws, so that a test sees the stop and its status.
 struct ProgramExit {
   int status;
 };
@@ -38,7 +38,7 @@ struct MemoryHost final : Host {
   // Keys: the bytes of keys, then the end of input. The interrupt key: raised now, or at the
   // key read that follows the first afterKeyReads reads (that read returns kInterrupted).
   void setKeys(std::string keys);
-  void raiseInterrupt() { interrupt = true; }
+  void raiseInterrupt() { interrupt = 1; }
   void raiseInterruptAfter(long afterKeyReads) { interruptAfterReads = afterKeyReads; }
 
   std::string screen;                    // every byte given to writeScreen
@@ -66,17 +66,16 @@ struct MemoryHost final : Host {
   void  release(void* block) override;
   int   takeDrive() override;
 
-  void              startConsole() override { consoleStarted = true; }
-  void              writeScreen(const char* bytes, size_t count) override;
-  int               readKeyByte(int timeoutMs) override;
-  bool              keyboardIsTerminal() const override { return keyboardTerminal; }
-  bool              interruptPending() const override { return interrupt; }
-  void              discardPendingKeys() override;
-  [[noreturn]] void exitProgram(int status) override;
-  bool              writeOutput(const char* bytes, size_t count) override;
-  void              writeError(const char* bytes, size_t count) override;
-  bool              outputIsTerminal() const override { return outputTerminal; }
-  [[noreturn]] void endProcess(int status) override;
+  void                              startConsole() override { consoleStarted = true; }
+  void                              writeScreen(const char* bytes, size_t count) override;
+  int                               readKeyByte(int timeoutMs) override;
+  bool                              keyboardIsTerminal() const override { return keyboardTerminal; }
+  const volatile std::sig_atomic_t& interruptFlag() const override { return interrupt; }
+  void                              discardPendingKeys() override;
+  bool                              writeOutput(const char* bytes, size_t count) override;
+  void                              writeError(const char* bytes, size_t count) override;
+  bool                              outputIsTerminal() const override { return outputTerminal; }
+  [[noreturn]] void                 endProcess(int status) override;
 
  private:
   struct OpenFile {
@@ -99,7 +98,7 @@ struct MemoryHost final : Host {
   long                          allocationsLeft = -1;  // negative: no limit
   std::string                   keyBytes;
   size_t                        keyPosition         = 0;
-  bool                          interrupt           = false;
+  volatile std::sig_atomic_t    interrupt           = 0;
   long                          interruptAfterReads = -1;
 
   OpenFile* openAt(int handle);

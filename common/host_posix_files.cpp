@@ -1,17 +1,22 @@
 // Files of drive A: as files of the working directory, its lock, and node memory, on POSIX.
+#include <alloca.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string>
 
 #include "host_posix.h"
+#include "way_out.h"
 
 namespace {
 
@@ -28,10 +33,23 @@ std::string lowerCaseName(std::string_view fixedName) {
   return name;
 }
 
+// The descriptors that are FIFOs or devices, whose writes may wait for a reader.
+constexpr int kWaitableKnown = 1024;
+bool          waitables[kWaitableKnown];
+
+void markWaitable(int fd, bool waits) {
+  if (fd >= 0 && fd < kWaitableKnown) waitables[fd] = waits;
+}
+
+bool waitable(int fd) {
+  return fd < 0 || fd >= kWaitableKnown || waitables[fd];
+}
+
 bool creates(FileAccess access) {
   return access == FileAccess::createForWrite || access == FileAccess::createReadWrite;
 }
 
+// A file to write is emptied only once it is locked (lockWritten), so it is opened whole.
 int openFlags(FileAccess access) {
   // Non-blocking so that a FIFO never holds the program; cleared once the file is open.
   const int always = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -41,11 +59,25 @@ int openFlags(FileAccess access) {
     case FileAccess::openReadWrite:
       return always | O_RDWR;
     case FileAccess::createForWrite:
-      return always | O_WRONLY | O_CREAT | O_TRUNC;
+      return always | O_WRONLY | O_CREAT;
     case FileAccess::createReadWrite:
-      return always | O_RDWR | O_CREAT | O_TRUNC;
+      return always | O_RDWR | O_CREAT;
   }
   return always | O_RDONLY;
+}
+
+// A regular file that a program writes (or may write: the viewer's) is locked for the rest of
+// the process, so that two programs never write one file, whatever names lead to it (a symlink
+// from another directory); then a create empties it. 0, 5 when another program holds it, or
+// the emptying's code. A file system without locks is not held.
+int lockWritten(int fd, FileAccess access) {
+  int locked;
+  do {
+    locked = flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0 && errno == EWOULDBLOCK) return 5;
+  if (creates(access) && ftruncate(fd, 0) != 0) return codeForErrno(errno, access);
+  return 0;
 }
 
 // A working directory removed under the program still stats, but with no links left.
@@ -100,8 +132,17 @@ std::string hostPathFor(std::string_view fixedName) {
   return found.empty() ? lower : found;
 }
 
+void PosixHost::nameFile(std::string_view fixedName, std::string_view path) {
+  namedFixed = fixedName;
+  namedPath  = path;
+}
+
+std::string PosixHost::pathFor(std::string_view fixedName) const {
+  return !namedFixed.empty() && fixedName == namedFixed ? namedPath : hostPathFor(fixedName);
+}
+
 int PosixHost::openFile(std::string_view fixedName, FileAccess access, int& handle) {
-  const std::string path = hostPathFor(fixedName);
+  const std::string path = pathFor(fixedName);
   int               fd;
   do {
     fd = open(path.c_str(), openFlags(access), 0666);
@@ -121,8 +162,15 @@ int PosixHost::openFile(std::string_view fixedName, FileAccess access, int& hand
   if (S_ISFIFO(status.st_mode) && access == FileAccess::createReadWrite) {
     if (const int code = reopenFifoForWriting(path, fd); code != 0) return code;
   }
+  if (S_ISREG(status.st_mode) && access != FileAccess::readExisting) {
+    if (const int code = lockWritten(fd, access); code != 0) {
+      close(fd);
+      return code;
+    }
+  }
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  markWaitable(fd, !S_ISREG(status.st_mode));
   handle = fd;
   return 0;
 }
@@ -142,15 +190,42 @@ int PosixHost::readFile(int handle, uint8_t* buffer, size_t want, size_t& got) {
   return 0;
 }
 
+// A write to a FIFO or a device may wait for its reader. While ending signals are let in, a
+// signal ends the wait (and the run) itself, and the interrupt key's EINTR gives the write up.
+// While they wait (a hand-over, a way out), the descriptor is polled in slices, with a look
+// between them for a way out that is due, and then takes at most PIPE_BUF bytes, which a pipe
+// with room never holds: a pending ending signal gives the write up within kFileWaitSliceMs.
 int PosixHost::writeFile(int handle, const uint8_t* bytes, size_t count) {
-  size_t stored = 0;
+  const bool polled = posix::endingSignalsHeld() && waitable(handle);
+  size_t     stored = 0;
   while (stored < count) {
-    const ssize_t written = write(handle, bytes + stored, count - stored);
+    size_t want = count - stored;
+    if (polled) {
+      struct pollfd ready = {handle, POLLOUT, 0};
+      if (poll(&ready, 1, 0) != 1) {  // it would wait: unless a way out is due, a slice
+        if (posix::fileWriteGivesUp()) return kLeaving;
+        struct pollfd waits[2] = {
+            {handle,                  POLLOUT, 0},
+            {posix::wakeDescriptor(), POLLIN,  0}
+        };
+        const int woken = poll(waits, waits[1].fd >= 0 ? 2 : 1, posix::kFileWaitSliceMs);
+        if (woken > 0 && waits[1].revents != 0) posix::drainWake();
+        continue;
+      }
+      want = want < PIPE_BUF ? want : PIPE_BUF;
+    }
+    const ssize_t written = write(handle, bytes + stored, want);
     if (written > 0) {
       stored += static_cast<size_t>(written);
+      // Cut short by the interrupt key's signal: the rest would wait again.
+      if (!polled && static_cast<size_t>(written) < want && posix::fileWriteGivesUp()) {
+        return kLeaving;
+      }
     } else if (written == 0) {
       return 101;  // nothing more was stored: a full disk
-    } else if (errno != EINTR) {
+    } else if (errno == EINTR) {
+      if (posix::fileWriteGivesUp()) return kLeaving;
+    } else {
       return codeForErrno(errno, FileAccess::createForWrite);
     }
   }
@@ -185,6 +260,29 @@ int PosixHost::takeDrive() {
   const bool held = errno == EWOULDBLOCK;
   close(fd);
   return held ? 5 : 0;  // held by another program: refused as a shared file would be
+}
+
+// What the C library and the signal handlers' callers need on the stack besides the stages.
+constexpr size_t kStackBesides = 64 * 1024;
+
+// The stack limit is checked first: a stage that overflows it would end by SIGSEGV. Then the
+// stack is grown now, so that the program ends before it touches the terminal where it cannot
+// grow; one byte at the far end grows it, the pages between are only reserved.
+int PosixHost::takeStack(size_t bytes) {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      limit.rlim_cur < bytes + kStackBesides) {
+    return 203;
+  }
+  // The address space must have room for the stack to grow into: where it has not, touching
+  // the stack would end the process by SIGSEGV.
+  void* probe = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (probe == MAP_FAILED) return 203;
+  munmap(probe, bytes);
+  volatile char* room = static_cast<volatile char*>(alloca(bytes));
+  room[0]             = 0;
+  static_cast<void>(room[0]);
+  return 0;
 }
 
 void* PosixHost::allocate(size_t bytes) {

@@ -1,4 +1,5 @@
 // The POSIX host's plain streams for the options: standard output and error, the quiet exit.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,15 @@ bool writeAll(int fd, const char* bytes, size_t count) {
 
 }  // namespace
 
+// Past the file size limit a write fails (EFBIG) as on a full device, rather than ending the
+// process by SIGXFSZ; a closed pipe still ends it by SIGPIPE, as for any filter.
+void PosixHost::startPlainOutput() {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGXFSZ, &action, nullptr);
+}
+
 bool PosixHost::writeOutput(const char* bytes, size_t count) {
   return writeAll(STDOUT_FILENO, bytes, count);
 }
@@ -37,9 +47,5 @@ bool PosixHost::outputIsTerminal() const {
 }
 
 std::string PosixHost::diskName(std::string_view fixedName) {
-  return hostPathFor(fixedName);
-}
-
-void PosixHost::endProcess(int status) {
-  _exit(status);
+  return pathFor(fixedName);
 }

@@ -79,7 +79,8 @@ struct AssemblerTest : ::testing::Test {
   // A run's unclosed bit file must not be remembered past the run, and the run gives its
   // nodes back before the host goes.
   ~AssemblerTest() override {
-    handOverPendingRecords();
+    Place ignored{};
+    handOverEverythingHeld(ignored);
     run.reset();
   }
 

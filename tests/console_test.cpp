@@ -49,10 +49,12 @@ struct ConsoleHost final : Host {
     if (nextScripted < scripted.size()) return scripted[nextScripted++];
     return memory.readKeyByte(timeoutMs);
   }
-  bool              keyboardIsTerminal() const override { return terminal; }
-  bool              interruptPending() const override { return memory.interruptPending(); }
+  bool                              keyboardIsTerminal() const override { return terminal; }
+  const volatile std::sig_atomic_t& interruptFlag() const override {
+    return memory.interruptFlag();
+  }
   void              discardPendingKeys() override { memory.discardPendingKeys(); }
-  [[noreturn]] void exitProgram(int status) override { memory.exitProgram(status); }
+  [[noreturn]] void endProcess(int status) override { memory.endProcess(status); }
 };
 
 char32_t glyphCodePoint(uint8_t byte) {

@@ -190,6 +190,36 @@ TEST_F(PosixFilesTest, ReadsStopShortOnlyAtThePhysicalEnd) {
   EXPECT_EQ(files.closeFile(handle), 0);
 }
 
+// A file that one open writes is locked before it is emptied: a second open of it, under
+// another name too, is refused and empties nothing; once the first is closed it is free.
+TEST_F(PosixFilesTest, AFileBeingWrittenIsRefusedToASecondWriterAndKeptWhole) {
+  const struct {
+    FileAccess first, second;
+  } cases[] = {
+      {FileAccess::createReadWrite, FileAccess::createReadWrite},
+      {FileAccess::createForWrite,  FileAccess::createReadWrite},
+      {FileAccess::openReadWrite,   FileAccess::createForWrite },
+  };
+  for (const auto& each : cases) {
+    put("macchin.dat", "held");
+    ASSERT_EQ(::symlink("macchin.dat", "other.dat"), 0);
+    int first = -1;
+    ASSERT_EQ(files.openFile("a:\\macchin.dat", each.first, first), 0);
+    const uint8_t bytes[] = {1, 0};
+    if (each.first != FileAccess::openReadWrite) {
+      EXPECT_EQ(files.writeFile(first, bytes, sizeof bytes), 0);
+    }
+    EXPECT_EQ(openCode("a:\\other.dat", each.second), 5);
+    EXPECT_EQ(openCode("a:\\macchin.dat", each.second), 5);
+    EXPECT_EQ(readAll("a:\\macchin.dat"),
+              each.first == FileAccess::openReadWrite ? "held" : std::string("\1\0", 2));
+    EXPECT_EQ(files.closeFile(first), 0);
+    EXPECT_EQ(openCode("a:\\other.dat", each.second), 0);
+    EXPECT_EQ(readAll("a:\\macchin.dat"), "");
+    ::unlink("other.dat");
+  }
+}
+
 TEST_F(PosixFilesTest, DescriptorsAreNotInheritedAndMemoryComesBack) {
   put("vessanto.txt", "x");
   int handle = -1;

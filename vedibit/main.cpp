@@ -28,7 +28,9 @@ static constexpr ProgramOptions kOptions = {
 
 int main(int argc, char** argv) {
   setHost(posixHost());
-  if (takeCommandLine(argc, argv, kOptions).mode >= 0) host().endProcess(writeCodeBytes());
+  const bool bytes = takeCommandLine(argc, argv, kOptions).mode >= 0;
+  stopIfStackShort(kViewerStackBytes);
+  if (bytes) host().endProcess(writeCodeBytes());
   host().startConsole();
   Console& console = theConsole();
   resetConsole(console);

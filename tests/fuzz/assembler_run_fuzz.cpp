@@ -249,7 +249,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const ProgramExit& stop) {
     status = stop.status;
   }
-  handOverPendingRecords();
+  Place ignored{};
+  handOverEverythingHeld(ignored);  // a stop's batch must not be remembered past the run
 
   if (status == -1) {
     checkCompleteRun(input, memory, *run);

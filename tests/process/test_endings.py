@@ -294,8 +294,8 @@ def stopped_from_outside_the_terminal_is_the_shells_and_fg_redraws_the_page():
                 # The page again, letters typed and cursor included, drawn over dash's lines.
                 pane.wait_for(page, cursor, f"{name}: the page after fg")
                 expect(tty_settings(pane) != settings_before(pane), f"{name}: raw mode again")
-                # Ctrl-Z and Ctrl-\ still do nothing; the wait goes on and takes Enter.
-                pane.keys("C-z", "C-\\")
+                # Ctrl-\ and Ctrl-S still do nothing; the wait goes on and takes Enter.
+                pane.keys("C-\\", "C-s")
                 pane.type("c")
                 typed = list(page)
                 typed[23] = (PROMPT + "abc").ljust(len(page[23]))

@@ -309,7 +309,7 @@ TYPING = [
       ("bytes", b"\x1b[[A\x1b[[E\x1b[11~\x1b[1;5D\x1b[Z\x1bOA\x1bOP\x1b[24;2~\x1b[3;5~"),
       ("type", "b")], "ab"),
     ("control keys show nothing and stop nothing",
-     [("type", "a"), ("keys", "C-a", "C-g", "Tab", "C-z", "C-\\", "C-q", "C-o", "C-v", "C-d",
+     [("type", "a"), ("keys", "C-a", "C-g", "Tab", "C-\\", "C-q", "C-o", "C-v", "C-d",
                       "C-u", "C-w", "C-r", "C-y", "C-s"), ("type", "b")], "ab"),  # Ctrl-S last
     ("è and é show as themselves, a sign with no glyph shows nothing", [("type", "è€é")], "èé"),
     ("Backspace erases è whole", [("type", "aè"), ("keys", "BSpace"), ("type", "b")], "ab"),

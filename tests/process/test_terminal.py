@@ -105,8 +105,9 @@ def raw_mode_while_waiting_keeps_output_processing():
         expect(not lflag & (termios.ICANON | termios.ECHO | termios.IEXTEN), "line editing or echo on")
         expect(lflag & termios.ISIG and lflag & termios.NOFLSH, "ISIG and NOFLSH expected")
         expect(not iflag & (termios.IXON | termios.IXOFF | termios.ICRNL), "IXON, IXOFF or ICRNL on")
-        for name in ("VSUSP", "VQUIT"):
-            expect_equal(cc[getattr(termios, name)], b"\0", f"{name} while waiting")
+        expect_equal(cc[termios.VQUIT], b"\0", "VQUIT while waiting")
+        # The terminal's own suspend key suspends, as in every full-screen program.
+        expect_equal(cc[termios.VSUSP], b"\x1a", "VSUSP while waiting")
         expect(oflag & termios.OPOST, "OPOST was turned off")
         session.child.send(b"\r")
 
