@@ -39,3 +39,16 @@ EMSCRIPTEN_KEEPALIVE void webVedibit(int bytes) {
   endProgram(0);
 }
 }
+
+// The editor shows a source's bytes 128-255 as the screen shows them, and types them back.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* webGlyph(int byte) {
+  return glyphUtf8(static_cast<uint8_t>(byte));
+}
+
+// -1 when the character has no byte.
+EMSCRIPTEN_KEEPALIVE int webByteFor(int codePoint) {
+  return cp437ForCodePoint(static_cast<uint32_t>(codePoint));
+}
+}
