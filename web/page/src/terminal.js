@@ -22,7 +22,7 @@ export function makeScreen(element) {
       const rows = [];
       for (let r = 0; r < 25; ++r) {
         const line = buffer.getLine(buffer.viewportY + r);
-        rows.push(line ? line.translateToString(true) : '');
+        rows.push(line ? line.translateToString(true).replace(/ +$/, '') : '');
       }
       return rows;
     },
