@@ -156,6 +156,7 @@ async function start() {
     $('bytes-note').textContent = '';
     const drive = new Map([['vessanto.txt', sourceBytes()], ['dicotomi.txt', table]]);
     page.state = 'assembla';
+    page.firstScreenMs = null;
     status('assembla runs: Enter goes on, Ctrl-C stops');
     const started = performance.now();
     const firstScreen = () => { page.firstScreenMs = performance.now() - started; };
