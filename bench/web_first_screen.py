@@ -51,9 +51,7 @@ def main():
         driver.get(f"http://127.0.0.1:{server.server_address[1]}/")
         wait("return page && page.ready && !page.checking")
         checks = driver.execute_script(page + "return page.checks")
-        field = driver.find_element(By.ID, "open")
-        driver.execute_script("arguments[0].hidden = false", field)
-        field.send_keys(source)
+        driver.find_element(By.ID, "open").send_keys(source)
         wait(f"return page.checks > {checks} && !page.checking")
         for _ in range(runs):
             driver.find_element(By.ID, "run").click()

@@ -2,6 +2,7 @@
 #include "host_web.h"
 
 #include <cstdlib>
+#include <string>
 
 // The page's side of every call, in web/host_web.js. A result below 0 is minus a stop's code.
 extern "C" {
@@ -39,8 +40,8 @@ Host& posixHost() {
 }
 
 int WebHost::openFile(std::string_view fixedName, FileAccess access, int& handle) {
-  const int result =
-      webOpen(fixedName.data(), static_cast<int>(fixedName.size()), accessNumber(access));
+  const std::string name = diskName(fixedName);
+  const int result = webOpen(name.data(), static_cast<int>(name.size()), accessNumber(access));
   if (result < 0) return -result;
   handle = result;
   return 0;

@@ -2,32 +2,28 @@
 //
 // The module's user sets, before the entry point is called:
 //   Module.drive    a Map from names ("vessanto.txt") to Uint8Array; written files land there
-//   Module.keys     {queue: [bytes], ended, interrupted, terminal}; see keyboard.js
+//   Module.keys     {queue: [bytes], ended, interrupted, terminal, wake}: makeKeys of
+//                   page/src/programs.js
 //   Module.onScreen(bytes), Module.onOutput(bytes, toError), Module.onProgramEnd(status)
 mergeInto(LibraryManager.library, {
   $webFiles: {
     handles: [],
-    // "a:\name" names the file "name" of the drive.
-    name: function (fixedName) {
-      return /^[aA]:\\/.test(fixedName) ? fixedName.slice(3) : fixedName;
-    },
     file: function (handle) {
       var entry = webFiles.handles[handle];
       return entry && entry.open ? entry : null;
     },
   },
 
-  // access: FileAccess's order (readExisting, createForWrite, createReadWrite, openReadWrite).
+  // name: as the drive knows it ("vessanto.txt"); access: FileAccess's order (readExisting,
+  // createForWrite, createReadWrite, openReadWrite).
   webOpen__deps: ['$webFiles'],
   webOpen: function (namePointer, nameLength, access) {
     var drive = Module['drive'];
-    var name = webFiles.name(UTF8ArrayToString(HEAPU8.subarray(namePointer, namePointer + nameLength), 0));
+    var name = UTF8ArrayToString(HEAPU8.subarray(namePointer, namePointer + nameLength), 0);
     var creates = access === 1 || access === 2;
     if (!creates && !drive.has(name)) return -2;  // the file does not exist
     if (creates) drive.set(name, new Uint8Array(0));
-    webFiles.handles.push({name: name, position: 0, open: true, grown: null, length: 0});
-    var entry = webFiles.handles[webFiles.handles.length - 1];
-    entry.length = drive.get(name).length;
+    webFiles.handles.push({name: name, position: 0, open: true, grown: null});
     return webFiles.handles.length - 1;
   },
 

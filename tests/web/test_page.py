@@ -19,6 +19,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
 
 from sources import (FAULTY, TABLE, examples, generated, native, native_screens, read_drive,
                      write_drive)
@@ -88,9 +89,7 @@ def load_source(name, data):
     with open(path, "wb") as f:
         f.write(data)
     checks = js("return page.checks")
-    field = DRIVER.find_element(By.ID, "open")
-    DRIVER.execute_script("arguments[0].hidden = false", field)
-    field.send_keys(path)
+    DRIVER.find_element(By.ID, "open").send_keys(path)
     wait_until(f"return page.checks > {checks} && !page.checking", f"the findings of {name}")
 
 
@@ -228,6 +227,28 @@ def lf_files_faulty_lines_and_clicks():
                 "a.value.slice(0, a.selectionStart); return [before.split('\\n').length, "
                 "a.selectionStart - before.lastIndexOf('\\n')]")
         expect_equal(at, [line, column], "the cursor after a click on a finding")
+
+
+@suite.test
+def offline_once_loaded():
+    """With the network gone, an example from the menu is checked and run as natively."""
+    open_page()
+    DRIVER.set_network_conditions(offline=True, latency=0, download_throughput=0,
+                                  upload_throughput=0)
+    try:
+        name, source = examples()[-1]
+        checks = js("return page.checks")
+        Select(DRIVER.find_element(By.ID, "examples")).select_by_value(name)
+        wait_until(f"return page.checks > {checks} && !page.checking", "the example's findings")
+        expect_findings(source, f"{name} offline")
+        screens, _, _ = native_run(source)
+        DRIVER.find_element(By.ID, "run").click()
+        for index, screen in enumerate(screens):
+            expect_equal(at_wait(), screen, f"{name} offline: the screen at wait {index + 1}")
+            press(Keys.ENTER)
+        wait_until("return page.state === 'done'", f"{name} offline: the end of the run")
+    finally:
+        DRIVER.delete_network_conditions()
 
 
 try:

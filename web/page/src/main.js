@@ -41,8 +41,11 @@ function download(link, name, bytes) {
 
 async function start() {
   const core = await loadCore();
+  // Everything the page uses is fetched now: once loaded it works offline.
   const files = await (await fetch('files/index.json')).json();
   const shippedTable = await fetchBytes('files/dicotomi.txt');
+  const exampleBytes = new Map(await Promise.all(files.examples.map(
+    async (name) => [name, await fetchBytes('files/examples/' + name)])));
   const page = { core, checks: 0, checking: null, state: 'idle', status: null, firstScreenMs: null };
   window.assemblaPage = page;  // what the browser tests read
 
@@ -111,7 +114,7 @@ async function start() {
   }
   menu.addEventListener('change', async () => {
     if (!menu.value) return;
-    setSource(await fetchBytes('files/examples/' + menu.value), menu.value);
+    setSource(exampleBytes.get(menu.value), menu.value);
     menu.value = '';
   });
 
@@ -193,7 +196,7 @@ async function start() {
     editor.text = kept;
     check();
   } else {
-    setSource(await fetchBytes('files/examples/' + files.examples[0]), files.examples[0]);
+    setSource(exampleBytes.get(files.examples[0]), files.examples[0]);
   }
   page.state = 'idle';
   page.ready = true;
