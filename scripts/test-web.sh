@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The web page's tests: the WebAssembly core under Node against the native programs, then the
 # page in a headless Chromium. Installs what they need (Debian's emscripten, chromium, its
-# driver and python3-selenium; the page's npm packages) and builds the native programs and
-# the page first.
+# driver, python3-selenium and tmux; the page's npm packages) and builds the native programs
+# and the page first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 need=()
 command -v chromium     >/dev/null || need+=(chromium)
 command -v chromedriver >/dev/null || need+=(chromium-driver)
+command -v tmux         >/dev/null || need+=(tmux)  # replays the native screens
 /usr/bin/python3 -c 'import selenium' 2>/dev/null || need+=(python3-selenium)
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
