@@ -251,10 +251,22 @@ def offline_once_loaded():
         DRIVER.delete_network_conditions()
 
 
+@suite.test
+def reload_without_the_server():
+    """Once loaded the page reloads from its kept files with its server gone, and runs."""
+    open_page()
+    wait_until("return navigator.serviceWorker.controller !== null", "the service worker")
+    SERVER.shutdown()
+    SERVER.server_close()
+    DRIVER.refresh()
+    wait_until("return page && page.ready && !page.checking", "the page without its server")
+    DRIVER.find_element(By.ID, "run").click()
+    expect(at_wait()[0].startswith("    CODICE MNEMONICO"), "the first screen without the server")
+
+
 try:
     suite.run()
 finally:
     DRIVER.quit()
-    SERVER.shutdown()
     shutil.rmtree(DOWNLOADS, ignore_errors=True)
     shutil.rmtree(SCRATCH, ignore_errors=True)

@@ -202,4 +202,7 @@ async function start() {
   page.ready = true;
 }
 
+// The service worker keeps the page's files for a reload without the network.
+if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
+
 start().catch((error) => { document.body.dataset.failed = String(error); $('note').textContent = String(error); });
