@@ -22,8 +22,9 @@ from harness import ROWS, COLUMNS, program_env, replay  # noqa: E402
 with open(os.path.join(ROOT, "data", "dicotomi.txt"), "rb") as _f:
     TABLE = _f.read()
 
-# Lines that set every kind of error flag and a few warnings, 33 columns or less.
-FAULTY = (b"INIZIO   LDAimm  G1      commento\r\n"
+# Lines that set every kind of error flag and a few warnings, 33 columns or less, and a code
+# page 437 letter (byte 138, e grave) that the editor shows and writes back.
+FAULTY = (b"INIZIO   LDAimm  G1      perch\x8a\r\n"
           b"         STAass  NESSUNO\r\n"
           b"         XYZimp\r\n"
           b"INIZIO   NOPimp\r\n"

@@ -9,14 +9,18 @@ export function makeCodePage(core) {
   }
   glyphs[255 - 128] = '\u00a0';  // shown as a blank, kept apart from byte 32
   const bytes = new Map(glyphs.map((glyph, i) => [glyph, 128 + i]));
+  const ascii = new TextDecoder('ascii');
+  const asciiOnly = /^[\x00-\x7f]*$/;
   return {
     toText(data) {
+      if (!data.some((byte) => byte >= 128)) return ascii.decode(data);  // most sources
       let text = '';
       for (const byte of data) text += byte < 128 ? String.fromCharCode(byte) : glyphs[byte - 128];
       return text;
     },
     // A character without a byte becomes '?'.
     toBytes(text) {
+      if (asciiOnly.test(text)) return new TextEncoder().encode(text);  // most sources
       const out = [];
       for (const char of text) {
         const code = char.codePointAt(0);
