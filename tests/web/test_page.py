@@ -220,7 +220,7 @@ def lf_files_faulty_lines_and_clicks():
     findings = DRIVER.find_elements(By.CSS_SELECTOR, "#findings li")
     for item in findings:
         line, column = int(item.get_attribute("data-line")), int(item.get_attribute("data-column"))
-        marked = DRIVER.find_elements(By.CSS_SELECTOR, f"#gutter div:nth-child({line})")
+        marked = DRIVER.find_elements(By.CSS_SELECTOR, f"#gutter div[data-line='{line}']")
         expect("mark-" in marked[0].get_attribute("class"), f"a mark on line {line}")
         item.click()
         at = js("const a = document.getElementById('source'); const before = "

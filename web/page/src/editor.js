@@ -12,24 +12,32 @@ export function makeEditor(parts, onChange) {
   ruler.textContent = RULER.join('\n');
   let marks = new Map();  // line (from 1) -> 'error' | 'warning' | 'note'
 
+  // Only the lines in sight are coloured and numbered: a source of 30,000 lines types as
+  // fast as one of thirty.
+  let lines = [''];
+  const kSpare = 20;  // lines drawn above and below the sight, for scrolling
   function render() {
-    const lines = area.value.split('\n');
-    highlight.innerHTML = lines.map((line, i) => {
-      const mark = marks.get(i + 1);
+    lines = area.value.split('\n');
+    paint();
+  }
+
+  function paint() {
+    const lineHeight = parseFloat(getComputedStyle(area).lineHeight) || 18;
+    const first = Math.max(0, Math.floor(area.scrollTop / lineHeight) - kSpare);
+    const shown = lines.slice(first, first + Math.ceil(area.clientHeight / lineHeight) + 2 * kSpare);
+    highlight.innerHTML = shown.map((line, i) => {
+      const mark = marks.get(first + i + 1);
       const runs = runsOf(line).map((run) =>
         run.field ? `<span class="f-${run.field}">${escapeHtml(run.text)}</span>` : escapeHtml(run.text));
       return `<span class="line${mark ? ' mark-' + mark : ''}">${runs.join('')}\n</span>`;
     }).join('');
-    gutter.innerHTML = lines.map((_, i) => {
-      const mark = marks.get(i + 1);
-      return `<div class="${mark ? 'mark-' + mark : ''}">${i + 1}</div>`;
+    gutter.innerHTML = shown.map((_, i) => {
+      const mark = marks.get(first + i + 1);
+      return `<div data-line="${first + i + 1}"${mark ? ` class="mark-${mark}"` : ''}>${first + i + 1}</div>`;
     }).join('');
-    syncScroll();
-  }
-
-  function syncScroll() {
-    highlight.style.transform = `translate(${-area.scrollLeft}px, ${-area.scrollTop}px)`;
-    gutter.style.transform = `translateY(${-area.scrollTop}px)`;
+    const top = first * lineHeight - area.scrollTop;
+    highlight.style.transform = `translate(${-area.scrollLeft}px, ${top}px)`;
+    gutter.style.transform = `translateY(${top}px)`;
   }
 
   // The line and column (from 1) of a position in the text.
@@ -75,7 +83,7 @@ export function makeEditor(parts, onChange) {
   }
 
   area.addEventListener('input', changed);
-  area.addEventListener('scroll', syncScroll);
+  area.addEventListener('scroll', paint);
   area.addEventListener('keydown', (event) => {
     if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) {
       event.preventDefault();
@@ -104,7 +112,7 @@ export function makeEditor(parts, onChange) {
       area.setSelectionRange(position, position);
       const lineHeight = parseFloat(getComputedStyle(area).lineHeight) || 18;
       area.scrollTop = Math.max(0, (line - 5) * lineHeight);
-      syncScroll();
+      paint();
     },
     cursor() { return place(area.selectionStart); },
   };
