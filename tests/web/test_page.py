@@ -79,6 +79,9 @@ def wait_until(script, what, timeout=20):
 
 
 def open_page():
+    """The page afresh: nothing kept from an earlier test."""
+    DRIVER.get(URL)
+    DRIVER.execute_script("localStorage.clear()")
     DRIVER.get(URL)
     wait_until("return page && page.ready && !page.checking", "the page")
 
@@ -212,6 +215,7 @@ def editor_columns_and_reload():
 
 @suite.test
 def lf_files_faulty_lines_and_clicks():
+    open_page()
     name, source = examples()[0]
     load_source("lf.txt", source.replace(b"\r\n", b"\n"))
     expect("LF" in DRIVER.find_element(By.ID, "note").text, "a word on the converted line ends")
@@ -227,6 +231,39 @@ def lf_files_faulty_lines_and_clicks():
                 "a.value.slice(0, a.selectionStart); return [before.split('\\n').length, "
                 "a.selectionStart - before.lastIndexOf('\\n')]")
         expect_equal(at, [line, column], "the cursor after a click on a finding")
+
+
+@suite.test
+def another_table():
+    """A table opened from the computer is the one that --check and the run read."""
+    name, source = examples()[1]
+    table = TABLE.replace(b"LDAimm  10101001", b"LDAimm  11111111")
+    expect(table != TABLE, "the changed table")
+    path = os.path.join(SCRATCH, "altra.txt")
+    with open(path, "wb") as f:
+        f.write(table)
+    open_page()
+    load_source(name, source)
+    checks = js("return page.checks")
+    DRIVER.find_element(By.ID, "open-table").send_keys(path)
+    wait_until(f"return page.checks > {checks} && !page.checking", "the findings with the table")
+    with tempfile.TemporaryDirectory() as drive:
+        write_drive(drive, {"vessanto.txt": source, "dicotomi.txt": table})
+        _, out, err = native(ASSEMBLA, drive, ["--check"])
+        native(ASSEMBLA, drive)
+        listing = read_drive(drive)["listing.txt"]
+    expect_equal(js("return page.findings.concat([page.summary])"),
+                 (out + err).decode("utf-8").splitlines(), "findings with the other table")
+    DRIVER.find_element(By.ID, "run").click()
+    while js("return page.state") != "done":
+        at_wait()
+        waits = js("return page.screen.waits")
+        press(Keys.ENTER)
+        wait_until(f"return page.screen.waits > {waits} || page.state === 'done'", "the next step")
+    expect(downloaded("dl-listing", "listing.txt") == listing, "listing.txt with the other table")
+    DRIVER.find_element(By.ID, "shipped-table").click()
+    wait_until("return !page.checking && document.getElementById('table-name').textContent "
+               "=== 'dicotomi.txt'", "the shipped table again")
 
 
 @suite.test
