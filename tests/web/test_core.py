@@ -21,9 +21,10 @@ suite = Suite()
 
 
 def web(drive, which, keys=b"", person=False):
-    arguments = ["node", RUNNER, WEB_BUILD, drive, which, keys.decode("latin1")]
+    """The core on the drive; keys from a pipe, or (person) a list of pieces, one a wait."""
+    arguments = ["node", RUNNER, WEB_BUILD, drive, which]
     if person:
-        arguments.append("--person")
+        arguments += ["--person"] + [piece.decode("latin1") for piece in keys]
     done = subprocess.run(arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
     return done.returncode, done.stdout, done.stderr
 
@@ -41,8 +42,11 @@ def both(files, native_run, web_run):
     return results
 
 
-def expect_same_screen_run(files, binary, which, keys=b"", person=False, what=""):
-    (n, n_drive), (w, w_drive) = both(files, lambda d: native(binary, d, keys=keys),
+def expect_same_screen_run(files, binary, which, keys=b"", person=False, what="",
+                           native_keys=None):
+    if native_keys is None:
+        native_keys = b"".join(keys) if person else keys
+    (n, n_drive), (w, w_drive) = both(files, lambda d: native(binary, d, keys=native_keys),
                                       lambda d: web(d, which, keys, person))
     expect_equal(w[0], n[0], f"{what}: status")
     expect_equal(w[2], b"", f"{what}: the core's errors")
@@ -73,13 +77,18 @@ def keys_as_typed_at_each_wait():
     show and end each wait as the same keys from a pipe do natively."""
     source = dict(generated())["gen40"]
     cases = [  # keys, one piece per wait
-        b"\r\r\r",
-        b"abc\x7f\r\x1b[Axy\r\r",       # typing, Backspace, a cursor key
-        "è€\r".encode() + b"\r\r",      # UTF-8: a code page 437 letter and one without
+        [b"\r", b"\r", b"\r"],
+        [b"abc\x7f\r", b"\x1b[Axy\r", b"\r"],  # typing, Backspace, a cursor key
+        ["è€\r".encode(), b"\r", b"\r"],        # UTF-8: a code page 437 letter and one without
     ]
     for keys in cases:
         files = {"vessanto.txt": source, "dicotomi.txt": TABLE}
         expect_same_screen_run(files, ASSEMBLA, "assembla", keys, person=True, what=repr(keys))
+    # Escape alone, with nothing after it for a while, is a key that does nothing: the core
+    # waits for the rest of a sequence, gives up, and waits again.
+    files = {"vessanto.txt": source, "dicotomi.txt": TABLE}
+    expect_same_screen_run(files, ASSEMBLA, "assembla", [b"\x1b", b"ab\r", b"\x1b", b"\r", b"\r"],
+                           person=True, what="Escape alone", native_keys=b"ab\r\r\r")
 
 
 @suite.test
