@@ -10,9 +10,16 @@ const STORE = { source: 'assembla.source', table: 'assembla.table', tableName: '
 const $ = (id) => document.getElementById(id);
 const decoder = new TextDecoder();
 
+// Local storage may be full (a very large source): the page goes on without keeping it.
+function keep(key, value) {
+  try { localStorage.setItem(key, value); } catch (full) { /* kept no longer */ }
+}
+
 async function loadCore() {
   const createPrograms = window.createPrograms;
-  const wasm = await WebAssembly.compileStreaming(fetch('programs.wasm'));
+  // A server that does not name .wasm files application/wasm refuses streaming: then whole.
+  const wasm = await WebAssembly.compileStreaming(fetch('programs.wasm')).catch(
+    async () => WebAssembly.compile(await fetchBytes('programs.wasm')));
   const glyphs = await createPrograms({
     instantiateWasm: (imports, done) => {
       WebAssembly.instantiate(wasm, imports).then((instance) => done(instance, wasm));
@@ -68,7 +75,12 @@ async function start() {
     const drive = new Map([['vessanto.txt', sourceBytes()], ['dicotomi.txt', table]]);
     page.checking = runProgram(core.createPrograms, core.wasm,
       { program: 'assembla', mode: true, drive, keys: makeKeys(false) });
-    const result = await page.checking;
+    let result;
+    try {
+      result = await page.checking;
+    } catch (error) {
+      result = { output: new Uint8Array(0), error: new TextEncoder().encode(String(error)) };
+    }
     const { findings, summary } = parseFindings(decoder.decode(result.output) + decoder.decode(result.error));
     editor.setMarks(findings);
     $('summary').textContent = summary;
@@ -92,7 +104,7 @@ async function start() {
   const editor = makeEditor(
     { ruler: $('ruler'), gutter: $('gutter'), highlight: $('highlight'), area: $('source') },
     (text, cut) => {
-      localStorage.setItem(STORE.source, text);
+      keep(STORE.source, text);
       if (cut.length) note(`line ${cut.join(', ')} cut to 33 columns`);
       check();
     });
@@ -100,7 +112,7 @@ async function start() {
   function setSource(bytes, word) {
     const { text, lfAlone } = fromFileText(core.codePage.toText(bytes));
     editor.text = text;
-    localStorage.setItem(STORE.source, text);
+    keep(STORE.source, text);
     note(lfAlone ? `${word}: LF line ends converted to CR LF` : word);
     check();
   }
@@ -133,8 +145,8 @@ async function start() {
     if (!file) return;
     table = new Uint8Array(await file.arrayBuffer());
     tableName = file.name;
-    localStorage.setItem(STORE.table, toStored(table));
-    localStorage.setItem(STORE.tableName, tableName);
+    keep(STORE.table, toStored(table));
+    keep(STORE.tableName, tableName);
     event.target.value = '';
     showTable();
     check();
