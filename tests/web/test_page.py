@@ -220,6 +220,18 @@ def lf_files_faulty_lines_and_clicks():
     load_source("lf.txt", source.replace(b"\r\n", b"\n"))
     expect("LF" in DRIVER.find_element(By.ID, "note").text, "a word on the converted line ends")
     expect_findings(source, "a file with LF line ends")
+    # A file dropped on the page is opened the same way.
+    checks = js("return page.checks")
+    DRIVER.execute_script(
+        "const file = new File([Uint8Array.from(arguments[0])], 'dropped.txt');"
+        "const data = new DataTransfer(); data.items.add(file);"
+        "document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true}));",
+        list(FAULTY.replace(b"\r\n", b"\n")))
+    wait_until(f"return page.checks > {checks} && !page.checking", "the findings of a dropped file")
+    expect("dropped.txt: LF" in DRIVER.find_element(By.ID, "note").text, "the word on a drop")
+    expect_findings(FAULTY, "a dropped file")
+    expect(js("return document.getElementById('source').value.startsWith("
+              "'INIZIO   LDAimm  G1      perch\u00e8\\n')"), "the dropped file's first line")
     load_source("faulty.txt", FAULTY)
     findings = DRIVER.find_elements(By.CSS_SELECTOR, "#findings li")
     for item in findings:
