@@ -102,3 +102,6 @@ else
   side_by_side asan_terminal
 fi
 rm -rf "$logs"
+
+# The web page: its core under Node and the page in a headless Chromium, against the programs.
+bash scripts/test-web.sh

@@ -1,0 +1,321 @@
+"""The page in a real headless Chromium against the native programs: the findings of --check
+under the editor, the screen at every wait of assembla and then vedibit, the three downloads,
+Ctrl-C at a page, Tab in the editor and a reload that keeps the source.
+
+Environment: ASSEMBLA, VEDIBIT (native builds), WEB_SITE (the built page's folder),
+SOURCE_ROOT; WEB_SCREENSHOT=file.png also saves a picture of the page at the first wait of a
+faulty source, with its findings."""
+
+import functools
+import http.server
+import os
+import shutil
+import tempfile
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
+
+from sources import (FAULTY, TABLE, examples, generated, native, native_screens, read_drive,
+                     write_drive)
+from harness import Suite, expect, expect_equal, program
+
+ASSEMBLA = program("ASSEMBLA")
+VEDIBIT = program("VEDIBIT")
+SITE = os.environ["WEB_SITE"]
+suite = Suite()
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *_):
+        pass
+
+
+def serve():
+    handler = functools.partial(QuietHandler, directory=SITE)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, f"http://127.0.0.1:{server.server_address[1]}/"
+
+
+def browser(downloads):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ["--headless", "--disable-gpu", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--window-size=1500,900",
+                     "--user-data-dir=" + tempfile.mkdtemp(prefix="assembla-chromium-")]:
+        options.add_argument(argument)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                           {"behavior": "allow", "downloadPath": downloads})
+    return driver
+
+
+SERVER, URL = serve()
+DOWNLOADS = tempfile.mkdtemp(prefix="assembla-downloads-")
+SCRATCH = tempfile.mkdtemp(prefix="assembla-page-")
+DRIVER = browser(DOWNLOADS)
+
+
+def js(script, *arguments):
+    return DRIVER.execute_script("const page = window.assemblaPage; " + script, *arguments)
+
+
+def wait_until(script, what, timeout=20):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if js(script):
+            return
+        time.sleep(0.01)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def open_page():
+    """The page afresh: nothing kept from an earlier test."""
+    DRIVER.get(URL)
+    DRIVER.execute_script("localStorage.clear()")
+    DRIVER.get(URL)
+    wait_until("return page && page.ready && !page.checking", "the page")
+
+
+def load_source(name, data):
+    """Opens the file through the page's own file input, as a person picks it."""
+    path = os.path.join(SCRATCH, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    checks = js("return page.checks")
+    DRIVER.find_element(By.ID, "open").send_keys(path)
+    wait_until(f"return page.checks > {checks} && !page.checking", f"the findings of {name}")
+
+
+def native_check(source):
+    with tempfile.TemporaryDirectory() as drive:
+        write_drive(drive, {"vessanto.txt": source, "dicotomi.txt": TABLE})
+        status, out, err = native(ASSEMBLA, drive, ["--check"])
+    return (out + err).decode("utf-8").splitlines()
+
+
+def expect_findings(source, what):
+    shown = js("return page.findings.concat([page.summary])")
+    expect_equal(shown, native_check(source), f"{what}: findings")
+    listed = len(DRIVER.find_elements(By.CSS_SELECTOR, "#findings li"))
+    expect_equal(listed, len(shown) - 1, f"{what}: findings listed under the editor")
+
+
+def native_run(source):
+    """The native screens at every wait of assembla and then of vedibit, the run's files and
+    the code's bytes."""
+    with tempfile.TemporaryDirectory() as drive:
+        write_drive(drive, {"vessanto.txt": source, "dicotomi.txt": TABLE})
+        screens, status, _ = native_screens(ASSEMBLA, drive)
+        expect_equal(status, 0, "native assembla's status")
+        files = read_drive(drive)
+        viewer, status, _ = native_screens(VEDIBIT, drive)
+        expect_equal(status, 0, "native vedibit's status")
+        _, code, _ = native(VEDIBIT, drive, ["--bytes"])
+    return screens + viewer, files, code
+
+
+def at_wait():
+    wait_until("return page.screen.waiting && page.screen.pendingWrites === 0", "a wait")
+    return js("return page.screen.rows()")
+
+
+def press(*keys):
+    ActionChains(DRIVER).send_keys(*keys).perform()
+
+
+def downloaded(link, name):
+    path = os.path.join(DOWNLOADS, name)
+    if os.path.exists(path):
+        os.unlink(path)
+    DRIVER.find_element(By.ID, link).click()
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        if os.path.exists(path) and not os.path.exists(path + ".crdownload"):
+            with open(path, "rb") as f:
+                return f.read()
+        time.sleep(0.02)
+    raise AssertionError(f"{name} was not downloaded")
+
+
+@suite.test
+def findings_screens_and_downloads_as_native():
+    open_page()
+    shot = os.environ.get("WEB_SCREENSHOT")
+    for name, source in examples() + generated()[:2] + [("faulty", FAULTY)]:
+        load_source(name, source)
+        expect_findings(source, name)
+        screens, files, code = native_run(source)
+        DRIVER.find_element(By.ID, "run").click()
+        for index, screen in enumerate(screens):
+            expect_equal(at_wait(), screen, f"{name}: the screen at wait {index + 1}")
+            if shot and name == "faulty" and index == 0:
+                DRIVER.save_screenshot(shot)
+                shot = None
+            press(Keys.ENTER)
+        wait_until("return page.state === 'done'", f"{name}: the end of the run")
+        expect_equal(js("return page.status"), 0, f"{name}: status")
+        expect(downloaded("dl-listing", "listing.txt") == files["listing.txt"],
+               f"{name}: listing.txt differs")
+        expect(downloaded("dl-bits", "macchin.dat") == files["macchin.dat"],
+               f"{name}: macchin.dat differs")
+        expect(downloaded("dl-bytes", "code.bin") == code, f"{name}: code.bin differs")
+
+
+@suite.test
+def interrupt_at_a_page():
+    source = dict(generated())["gen40"]
+    with tempfile.TemporaryDirectory() as drive:
+        write_drive(drive, {"vessanto.txt": source, "dicotomi.txt": TABLE})
+        screens, status, final = native_screens(
+            ASSEMBLA, drive, at_wait=lambda index: b"\r" if index == 0 else b"\x03")
+    expect_equal(status, 255, "native status after Ctrl-C")
+    open_page()
+    load_source("gen40.txt", source)
+    DRIVER.find_element(By.ID, "run").click()
+    for index, screen in enumerate(screens):
+        expect_equal(at_wait(), screen, f"the screen at wait {index + 1}")
+        if index == 0:
+            press(Keys.ENTER)
+        else:
+            ActionChains(DRIVER).key_down(Keys.CONTROL).send_keys("c").key_up(Keys.CONTROL).perform()
+    wait_until("return page.state === 'done' && page.screen.pendingWrites === 0", "the stop")
+    expect_equal(js("return page.status"), 255, "status after Ctrl-C")
+    expect_equal(js("return page.screen.rows()"), final, "the screen after Ctrl-C")
+    expect_equal(js("return page.state"), "done", "no vedibit after a stop")
+
+
+@suite.test
+def editor_columns_and_reload():
+    open_page()
+    area = DRIVER.find_element(By.ID, "source")
+    DRIVER.execute_script("arguments[0].select()", area)
+    area.send_keys(Keys.DELETE)
+    # Tab goes to the next field's column with blanks; a line stops at 33 columns.
+    area.send_keys("START", Keys.TAB, "LDAimm", Keys.TAB, "01", Keys.TAB, "commento", Keys.ENTER,
+                   Keys.TAB, "RTSimp", Keys.TAB, Keys.TAB, "fine della riga lunga")
+    typed = "START    LDAimm  01      commento\n         RTSimp          fine del"
+    expect_equal(area.get_attribute("value"), typed, "the typed source")
+    wait_until("return !page.checking && page.summary.includes('0 errors')", "a clean check")
+    DRIVER.refresh()
+    wait_until("return page && page.ready", "the reloaded page")
+    area = DRIVER.find_element(By.ID, "source")
+    expect_equal(area.get_attribute("value"), typed, "the source after a reload")
+    expect_findings(typed.replace("\n", "\r\n").encode() + b"\r\n", "the kept source")
+
+
+@suite.test
+def lf_files_faulty_lines_and_clicks():
+    open_page()
+    name, source = examples()[0]
+    load_source("lf.txt", source.replace(b"\r\n", b"\n"))
+    expect("LF" in DRIVER.find_element(By.ID, "note").text, "a word on the converted line ends")
+    expect_findings(source, "a file with LF line ends")
+    # A file dropped on the page is opened the same way.
+    checks = js("return page.checks")
+    DRIVER.execute_script(
+        "const file = new File([Uint8Array.from(arguments[0])], 'dropped.txt');"
+        "const data = new DataTransfer(); data.items.add(file);"
+        "document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true}));",
+        list(FAULTY.replace(b"\r\n", b"\n")))
+    wait_until(f"return page.checks > {checks} && !page.checking", "the findings of a dropped file")
+    expect("dropped.txt: LF" in DRIVER.find_element(By.ID, "note").text, "the word on a drop")
+    expect_findings(FAULTY, "a dropped file")
+    expect(js("return document.getElementById('source').value.startsWith("
+              "'INIZIO   LDAimm  G1      perch\u00e8\\n')"), "the dropped file's first line")
+    load_source("faulty.txt", FAULTY)
+    findings = DRIVER.find_elements(By.CSS_SELECTOR, "#findings li")
+    for item in findings:
+        line, column = int(item.get_attribute("data-line")), int(item.get_attribute("data-column"))
+        marked = DRIVER.find_elements(By.CSS_SELECTOR, f"#gutter div[data-line='{line}']")
+        expect("mark-" in marked[0].get_attribute("class"), f"a mark on line {line}")
+        item.click()
+        at = js("const a = document.getElementById('source'); const before = "
+                "a.value.slice(0, a.selectionStart); return [before.split('\\n').length, "
+                "a.selectionStart - before.lastIndexOf('\\n')]")
+        expect_equal(at, [line, column], "the cursor after a click on a finding")
+
+
+@suite.test
+def another_table():
+    """A table opened from the computer is the one that --check and the run read."""
+    name, source = examples()[1]
+    table = TABLE.replace(b"LDAimm  10101001", b"LDAimm  11111111")
+    expect(table != TABLE, "the changed table")
+    path = os.path.join(SCRATCH, "altra.txt")
+    with open(path, "wb") as f:
+        f.write(table)
+    open_page()
+    load_source(name, source)
+    checks = js("return page.checks")
+    DRIVER.find_element(By.ID, "open-table").send_keys(path)
+    wait_until(f"return page.checks > {checks} && !page.checking", "the findings with the table")
+    with tempfile.TemporaryDirectory() as drive:
+        write_drive(drive, {"vessanto.txt": source, "dicotomi.txt": table})
+        _, out, err = native(ASSEMBLA, drive, ["--check"])
+        native(ASSEMBLA, drive)
+        listing = read_drive(drive)["listing.txt"]
+    expect_equal(js("return page.findings.concat([page.summary])"),
+                 (out + err).decode("utf-8").splitlines(), "findings with the other table")
+    DRIVER.find_element(By.ID, "run").click()
+    while js("return page.state") != "done":
+        at_wait()
+        waits = js("return page.screen.waits")
+        press(Keys.ENTER)
+        wait_until(f"return page.screen.waits > {waits} || page.state === 'done'", "the next step")
+    expect(downloaded("dl-listing", "listing.txt") == listing, "listing.txt with the other table")
+    DRIVER.find_element(By.ID, "shipped-table").click()
+    wait_until("return !page.checking && document.getElementById('table-name').textContent "
+               "=== 'dicotomi.txt'", "the shipped table again")
+
+
+@suite.test
+def offline_once_loaded():
+    """With the network gone, an example from the menu is checked and run as natively."""
+    open_page()
+    DRIVER.set_network_conditions(offline=True, latency=0, download_throughput=0,
+                                  upload_throughput=0)
+    try:
+        name, source = examples()[-1]
+        checks = js("return page.checks")
+        Select(DRIVER.find_element(By.ID, "examples")).select_by_value(name)
+        wait_until(f"return page.checks > {checks} && !page.checking", "the example's findings")
+        expect_findings(source, f"{name} offline")
+        screens, _, _ = native_run(source)
+        DRIVER.find_element(By.ID, "run").click()
+        for index, screen in enumerate(screens):
+            expect_equal(at_wait(), screen, f"{name} offline: the screen at wait {index + 1}")
+            press(Keys.ENTER)
+        wait_until("return page.state === 'done'", f"{name} offline: the end of the run")
+    finally:
+        DRIVER.delete_network_conditions()
+
+
+@suite.test
+def reload_without_the_server():
+    """Once loaded the page reloads from its kept files with its server gone, and runs."""
+    open_page()
+    wait_until("return navigator.serviceWorker.controller !== null", "the service worker")
+    SERVER.shutdown()
+    SERVER.server_close()
+    DRIVER.refresh()
+    wait_until("return page && page.ready && !page.checking", "the page without its server")
+    DRIVER.find_element(By.ID, "run").click()
+    expect(at_wait()[0].startswith("    CODICE MNEMONICO"), "the first screen without the server")
+
+
+try:
+    suite.run()
+finally:
+    DRIVER.quit()
+    shutil.rmtree(DOWNLOADS, ignore_errors=True)
+    shutil.rmtree(SCRATCH, ignore_errors=True)

@@ -1,0 +1,119 @@
+// The source editor: a text area over a coloured copy of its text, a ruler, line numbers and
+// the marks of the findings; Tab goes to the next field's column with blanks.
+import { LINE_COLUMNS, RULER, cutLongLines, nextStop, previousStop, runsOf } from './columns.js';
+
+function escapeHtml(text) {
+  return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+}
+
+// parts: {ruler, gutter, highlight, area} elements. onChange(text, cutLines) after every edit.
+export function makeEditor(parts, onChange) {
+  const { ruler, gutter, highlight, area } = parts;
+  ruler.textContent = RULER.join('\n');
+  let marks = new Map();  // line (from 1) -> 'error' | 'warning' | 'note'
+
+  // Only the lines in sight are coloured and numbered: a source of 30,000 lines types as
+  // fast as one of thirty.
+  let lines = [''];
+  const kSpare = 20;  // lines drawn above and below the sight, for scrolling
+  function render() {
+    lines = area.value.split('\n');
+    paint();
+  }
+
+  function paint() {
+    const lineHeight = parseFloat(getComputedStyle(area).lineHeight) || 18;
+    const first = Math.max(0, Math.floor(area.scrollTop / lineHeight) - kSpare);
+    const shown = lines.slice(first, first + Math.ceil(area.clientHeight / lineHeight) + 2 * kSpare);
+    highlight.innerHTML = shown.map((line, i) => {
+      const mark = marks.get(first + i + 1);
+      const runs = runsOf(line).map((run) =>
+        run.field ? `<span class="f-${run.field}">${escapeHtml(run.text)}</span>` : escapeHtml(run.text));
+      return `<span class="line${mark ? ' mark-' + mark : ''}">${runs.join('')}\n</span>`;
+    }).join('');
+    gutter.innerHTML = shown.map((_, i) => {
+      const mark = marks.get(first + i + 1);
+      return `<div data-line="${first + i + 1}"${mark ? ` class="mark-${mark}"` : ''}>${first + i + 1}</div>`;
+    }).join('');
+    const top = first * lineHeight - area.scrollTop;
+    highlight.style.transform = `translate(${-area.scrollLeft}px, ${top}px)`;
+    gutter.style.transform = `translateY(${top}px)`;
+  }
+
+  // The line and column (from 1) of a position in the text.
+  function place(position) {
+    const before = area.value.slice(0, position);
+    const start = before.lastIndexOf('\n') + 1;
+    return { line: before.split('\n').length, column: position - start + 1, start };
+  }
+
+  function changed() {
+    const start = area.selectionStart;
+    const { text, cut } = cutLongLines(area.value);
+    if (cut.length) {
+      // The cursor keeps its line and column, within the cut line.
+      const at = place(start);
+      area.value = text;
+      const lineStart = text.split('\n').slice(0, at.line - 1).join('\n').length + (at.line > 1 ? 1 : 0);
+      const position = lineStart + Math.min(at.column - 1, LINE_COLUMNS);
+      area.setSelectionRange(position, position);
+    }
+    render();
+    onChange(area.value, cut);
+  }
+
+  function tab(backwards) {
+    const position = area.selectionStart;
+    const at = place(position);
+    const lineEnd = area.value.indexOf('\n', position);
+    const line = area.value.slice(at.start, lineEnd < 0 ? area.value.length : lineEnd);
+    const target = backwards ? previousStop(at.column) : nextStop(at.column);
+    if (target === null) return;
+    if (target - 1 > line.length) {
+      // Blanks up to the field: the same edit as typing them, so that undo takes it back.
+      area.setSelectionRange(at.start + line.length, at.start + line.length);
+      const blanks = ' '.repeat(target - 1 - line.length);
+      if (!document.execCommand('insertText', false, blanks)) {
+        area.setRangeText(blanks, area.selectionStart, area.selectionStart, 'end');
+        changed();
+      }
+    } else {
+      area.setSelectionRange(at.start + target - 1, at.start + target - 1);
+    }
+  }
+
+  area.addEventListener('input', changed);
+  area.addEventListener('scroll', paint);
+  area.addEventListener('keydown', (event) => {
+    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) {
+      event.preventDefault();
+      tab(event.shiftKey);
+    }
+  });
+
+  return {
+    get text() { return area.value; },
+    set text(value) { area.value = value; render(); },
+    setMarks(findings) {
+      marks = new Map();
+      const rank = { error: 3, warning: 2, note: 1 };
+      for (const f of findings) {
+        if (!marks.has(f.line) || rank[f.severity] > rank[marks.get(f.line)]) marks.set(f.line, f.severity);
+      }
+      render();
+    },
+    // Puts the cursor at a line and column (from 1) and shows it.
+    goTo(line, column) {
+      const lines = area.value.split('\n');
+      let position = 0;
+      for (let i = 0; i < line - 1 && i < lines.length; ++i) position += lines[i].length + 1;
+      position += Math.min(column - 1, (lines[line - 1] || '').length);
+      area.focus();
+      area.setSelectionRange(position, position);
+      const lineHeight = parseFloat(getComputedStyle(area).lineHeight) || 18;
+      area.scrollTop = Math.max(0, (line - 5) * lineHeight);
+      paint();
+    },
+    cursor() { return place(area.selectionStart); },
+  };
+}

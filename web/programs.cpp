@@ -1,0 +1,81 @@
+// The page's entry points: one start of assembla or vedibit, as the terminal programs start.
+#include <emscripten/emscripten.h>
+
+#include <iterator>
+
+#include "check.h"
+#include "code_bytes.h"
+#include "console.h"
+#include "fatal.h"
+#include "host_web.h"
+#include "run.h"
+#include "source_format.h"
+#include "viewer.h"
+#include "way_out.h"
+
+// Each entry ends through the host's exit, which the page sees as the program's status; an
+// instance of the module runs one program once, as a process does.
+extern "C" {
+
+// check 0: the run with its screen; 1: assembla --check.
+EMSCRIPTEN_KEEPALIVE void webAssembla(int check) {
+  setHost(webHost());
+  if (check != 0) {
+    leavePlainly("assembla --check");
+    Run* run = new Run(theConsole());  // lives to the end of the program
+    host().endProcess(runCheck(*run));
+  }
+  host().startConsole();
+  Console& console = theConsole();
+  resetConsole(console);
+  Run* run = new Run(console);  // lives to the end of the program
+  runAssembler(*run);
+  endProgram(0);
+}
+
+// bytes 0: the viewer with its screen; 1: vedibit --bytes.
+EMSCRIPTEN_KEEPALIVE void webVedibit(int bytes) {
+  setHost(webHost());
+  if (bytes != 0) {
+    leavePlainly("vedibit --bytes");
+    host().endProcess(writeCodeBytes());
+  }
+  host().startConsole();
+  Console& console = theConsole();
+  resetConsole(console);
+  runViewer(console);
+  endProgram(0);
+}
+}
+
+// The editor's columns are the source format's: the fields' first and last columns, in the
+// order label, mnemonic, mode, operand, comment (which runs to the line's last column).
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int webFieldColumn(int field, int last) {
+  static constexpr Columns kFields[] = {
+      kLabelColumns,
+      kMnemonicColumns,
+      kModeColumns,
+      kOperandColumns,
+      {kOperandColumns.first + kOperandColumns.count,
+        kSourceColumns - kOperandColumns.first - kOperandColumns.count + 1},
+  };
+  if (field < 0 || field >= static_cast<int>(std::size(kFields))) return 0;
+  const Columns at = kFields[field];
+  return last != 0 ? at.first + at.count - 1 : at.first;
+}
+}
+
+// The editor shows a source's bytes 128-255 as the screen shows them, and types them back.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* webGlyph(int byte) {
+  return glyphUtf8(static_cast<uint8_t>(byte));
+}
+
+// -1 when the character has no byte.
+EMSCRIPTEN_KEEPALIVE int webByteFor(int codePoint) {
+  return cp437ForCodePoint(static_cast<uint32_t>(codePoint));
+}
+}
