@@ -42,10 +42,5 @@ int main(int argc, char** argv) {
     Run* run = new Run(theConsole());  // lives to the end of the process
     host().endProcess(chosen.mode == 0 ? runCheck(*run) : runLabels(*run));
   }
-  host().startConsole();
-  Console& console = theConsole();
-  resetConsole(console);
-  Run* run = new Run(console);  // lives to the end of the process
-  runAssembler(*run);
-  endProgram(0);
+  runAssemblerProgram();
 }

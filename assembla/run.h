@@ -40,3 +40,6 @@ inline constexpr size_t kRunStackBytes = sizeof(TextReader) + sizeof(TextWriter)
 // The whole run: screen, flags, bit file, both passes, summary, the final wait.
 // Returns after the wait; the caller ends the program with status 0.
 void runAssembler(Run& run);
+// The program at its screen, as every host starts it: the keyboard taken, the Console reset,
+// the whole run, the normal end.
+[[noreturn]] void runAssemblerProgram();

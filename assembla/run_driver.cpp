@@ -3,7 +3,9 @@
 
 #include "bit_file.h"
 #include "console.h"
+#include "fatal.h"
 #include "files.h"
+#include "host.h"
 #include "opcode_table.h"
 #include "pass2.h"
 #include "run.h"
@@ -54,4 +56,13 @@ void runAssembler(Run& run) {
     if (!entry.secondLine.empty()) writeLine(console, BoundedString(entry.secondLine));
   }
   waitForLine(console);
+}
+
+void runAssemblerProgram() {
+  host().startConsole();
+  Console& console = theConsole();
+  resetConsole(console);
+  Run* run = new Run(console);  // lives to the end of the program
+  runAssembler(*run);
+  endProgram(0);
 }

@@ -31,9 +31,5 @@ int main(int argc, char** argv) {
   const bool bytes = takeCommandLine(argc, argv, kOptions).mode >= 0;
   stopIfStackShort(kViewerStackBytes);
   if (bytes) host().endProcess(writeCodeBytes());
-  host().startConsole();
-  Console& console = theConsole();
-  resetConsole(console);
-  runViewer(console);
-  endProgram(0);
+  runViewerProgram();
 }

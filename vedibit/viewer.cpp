@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "fatal.h"
 #include "files.h"
+#include "host.h"
 
 static constexpr uint16_t kUnit = 0x0020;
 
@@ -55,4 +57,12 @@ void runViewer(Console& console) {
     waitForLine(console);
   }
   waitForLine(console);
+}
+
+void runViewerProgram() {
+  host().startConsole();
+  Console& console = theConsole();
+  resetConsole(console);
+  runViewer(console);
+  endProgram(0);
 }

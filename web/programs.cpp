@@ -25,12 +25,7 @@ EMSCRIPTEN_KEEPALIVE void webAssembla(int check) {
     Run* run = new Run(theConsole());  // lives to the end of the program
     host().endProcess(runCheck(*run));
   }
-  host().startConsole();
-  Console& console = theConsole();
-  resetConsole(console);
-  Run* run = new Run(console);  // lives to the end of the program
-  runAssembler(*run);
-  endProgram(0);
+  runAssemblerProgram();
 }
 
 // bytes 0: the viewer with its screen; 1: vedibit --bytes.
@@ -40,11 +35,7 @@ EMSCRIPTEN_KEEPALIVE void webVedibit(int bytes) {
     leavePlainly("vedibit --bytes");
     host().endProcess(writeCodeBytes());
   }
-  host().startConsole();
-  Console& console = theConsole();
-  resetConsole(console);
-  runViewer(console);
-  endProgram(0);
+  runViewerProgram();
 }
 }
 

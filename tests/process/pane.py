@@ -185,3 +185,40 @@ def expect_rows(actual, expected, what):
              for number, (got, want) in enumerate(zip(actual, expected), 1) if got != want]
     if wrong:
         raise AssertionError(f"{what}: {len(wrong)} rows differ\n" + "\n".join(wrong[:6]))
+
+
+def until(condition, what, timeout=WAIT_S, step=0.02):
+    """condition's first true value, asked every step seconds; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{what}: not within {timeout} s")
+        time.sleep(step)
+
+
+def program_below(pane, binary):
+    """The pid of binary anywhere below the pane's shell."""
+    shell = int(pane.tmux("display-message", "-p", "-t", "pane", "#{pane_pid}"))
+    target = os.path.realpath(binary)
+
+    def find(pid):
+        try:
+            with open(f"/proc/{pid}/task/{pid}/children") as f:
+                children = f.read().split()
+        except OSError:
+            return None
+        for child in children:
+            try:
+                if os.path.realpath(f"/proc/{child}/exe") == target:
+                    return int(child)
+            except OSError:
+                pass
+            found = find(child)
+            if found:
+                return found
+        return None
+
+    return until(lambda: find(shell), f"{binary} below the pane's shell")

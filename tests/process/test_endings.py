@@ -16,7 +16,7 @@ import time
 from harness import (Skipped, Suite, complete_run_files, expect, expect_equal, program,
                      program_env, read_if_file as read, run_program, sanitized, scratch_dir,
                      source_root, write_file)
-from pane import WAIT_S, Pane
+from pane import WAIT_S, Pane, program_below, until
 
 ASSEMBLA = program("ASSEMBLA")
 VEDIBIT = program("VEDIBIT")
@@ -48,18 +48,6 @@ def prepared(drive, source):
 
 def reference_files(source):
     return complete_run_files(ASSEMBLA, source, TABLE)
-
-
-
-def until(condition, what, timeout=WAIT_S):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"{what}: not within {timeout} s")
-        time.sleep(0.02)
 
 
 def at_prompt(rows):
@@ -283,7 +271,7 @@ def stopped_from_outside_the_terminal_is_the_shells_and_fg_redraws_the_page():
                 page = pane.wait_until(lambda rows: rows[23].startswith(PROMPT + "ab"),
                                        f"{name}: typed letters")
                 cursor = pane.cursor()
-                pid = program_pid_below(pane, ASSEMBLA)
+                pid = program_below(pane, ASSEMBLA)
                 os.kill(pid, number)
                 until(lambda: process_state(pid) == "T", f"{name}: the program stopped")
                 until(lambda: tty_settings(pane) == settings_before(pane),
@@ -309,31 +297,6 @@ def stopped_from_outside_the_terminal_is_the_shells_and_fg_redraws_the_page():
                 expect_equal(pane.end(), 0, f"{name}: dash's status")
                 expect(any(r.startswith("run=0") for r in pane.screen()), f"{name}: run's status")
                 expect_equal(read(drive, "macchin.dat"), bits, f"{name}: the bit file")
-
-
-def program_pid_below(pane, binary):
-    """The pid of binary anywhere below the pane's shell."""
-    shell = int(pane.tmux("display-message", "-p", "-t", "pane", "#{pane_pid}"))
-    target = os.path.realpath(binary)
-
-    def find(pid):
-        try:
-            with open(f"/proc/{pid}/task/{pid}/children") as f:
-                children = f.read().split()
-        except OSError:
-            return None
-        for child in children:
-            try:
-                if os.path.realpath(f"/proc/{child}/exe") == target:
-                    return int(child)
-            except OSError:
-                pass
-            found = find(child)
-            if found:
-                return found
-        return None
-
-    return until(lambda: find(shell), f"{binary} below the pane's shell")
 
 
 # ---- One run per directory -------------------------------------------------------------------
@@ -407,7 +370,7 @@ def ctrl_c_acts_at_once_while_nobody_reads_the_screen():
             command = (f"(trap : INT; {run}; echo $? > interrupted.txt) | "
                        f"(trap '' INT; sleep 20)")
             with Pane(drive, command) as pane:
-                pid = program_pid_below(pane, ASSEMBLA)
+                pid = program_below(pane, ASSEMBLA)
                 if enters:
                     pane.keys(*["Enter"] * enters)
                 # Held: the program is waiting for the pipe to take its bytes.
@@ -420,7 +383,7 @@ def ctrl_c_acts_at_once_while_nobody_reads_the_screen():
                 expect(time.monotonic() - started < 5, f"{what}: Ctrl-C took long")
                 expect_equal(read(drive, "interrupted.txt"), b"255\n", f"{what}: status")
                 # The reader has nothing more to show: ended, it lets the pane's shell go on.
-                os.kill(program_pid_below(pane, shutil.which("sleep")), signal.SIGTERM)
+                os.kill(program_below(pane, shutil.which("sleep")), signal.SIGTERM)
                 pane.end(timeout=40)  # the terminal's settings, once the reader is done
 
 

@@ -21,7 +21,8 @@ import time
 from harness import (Skipped, Suite, complete_run_files, expect, expect_equal, program,
                      program_env, read_if_file as read, records, run_program, sanitized,
                      scratch_dir, source_root, spawn_in_terminal, write_file)
-from pane import WAIT_S, Pane
+from pane import WAIT_S, Pane, program_below
+from pane import until as pane_until
 
 ASSEMBLA = program("ASSEMBLA")
 VEDIBIT = program("VEDIBIT")
@@ -49,14 +50,8 @@ def prepared(drive, source):
 
 
 def until(condition, what, timeout=WAIT_S):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"{what}: not within {timeout} s")
-        time.sleep(0.005)
+    """As the panes' until, looked at every 5 ms: the races here are short."""
+    return pane_until(condition, what, timeout, step=0.005)
 
 
 def process_state(pid):
@@ -305,31 +300,6 @@ def tty_settings(pane):
     with open(tty, "rb+", buffering=0) as f:
         return subprocess.run(["stty", "-g"], stdin=f, stdout=subprocess.PIPE, check=True,
                               timeout=10).stdout.decode().strip()
-
-
-def program_below(pane, binary):
-    """The pid of binary anywhere below the pane's shell."""
-    shell = int(pane.tmux("display-message", "-p", "-t", "pane", "#{pane_pid}"))
-    target = os.path.realpath(binary)
-
-    def find(pid):
-        try:
-            with open(f"/proc/{pid}/task/{pid}/children") as f:
-                children = f.read().split()
-        except OSError:
-            return None
-        for child in children:
-            try:
-                if os.path.realpath(f"/proc/{child}/exe") == target:
-                    return int(child)
-            except OSError:
-                pass
-            found = find(child)
-            if found:
-                return found
-        return None
-
-    return until(lambda: find(shell), f"{binary} below dash")
 
 
 def dash_prompt_below(row):
