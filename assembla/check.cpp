@@ -175,7 +175,6 @@ struct Check {
   std::vector<Finding>                    findings;
   std::vector<uint16_t>                   lineAddresses;  // pass 1's address of every line
   std::vector<Definition>                 definitions;
-  std::unordered_map<uint64_t, uint32_t>  definedAt;     // a name's eight bytes: its line
   std::vector<int32_t>                    addressLabel;  // the first label given an address
   std::vector<uint32_t>                   codeLine;      // the line whose code holds an address
   std::vector<bool>                       codeStarts;    // a line's code starts here
@@ -385,7 +384,6 @@ void examineLabel(Check& check, uint32_t line, const BoundedString& sourceLine, 
   definition.value    = value;
   definition.constant = constant;
   check.definitions.push_back(definition);
-  check.definedAt.emplace(keyOf(label), line);
   check.definitionOf.emplace(keyOf(label), check.definitions.size() - 1);
 
   if (label.bytes[0] == ';' || label.bytes[0] == '*') {
@@ -422,6 +420,12 @@ void examineLabel(Check& check, uint32_t line, const BoundedString& sourceLine, 
   } else if (!holdsNumber(operand)) {
     add(check, line, kOperandColumns.first, Text::notANumber, {shown(operand, true), shown(label)});
   }
+}
+
+// The line of the first definition of a label defined again.
+uint32_t firstLineOf(const Check& check, const BoundedString& label) {
+  const auto found = check.definitionOf.find(keyOf(label));
+  return found == check.definitionOf.end() ? 0 : check.definitions[found->second].line;
 }
 
 void checkPass1(Check& check) {
@@ -463,7 +467,7 @@ void checkPass1(Check& check) {
     if (run.flags.duplicateLabel) {
       const BoundedString label = columns(sourceLine, kLabelColumns);
       add(check, line, kLabelColumns.first, Text::duplicateLabel,
-          {shown(label), number(check.definedAt[keyOf(label)])});
+          {shown(label), number(firstLineOf(check, label))});
     } else {
       examineLabel(check, line, sourceLine, readLength, address);
     }
@@ -900,7 +904,7 @@ int report(Check& check) {
 
 int runCheck(Run& run) {
   StopsReported reported("--check");
-  Check         check(run);
+  Check&        check = *new Check(run);  // lives to the end of the process, as the run does
   scanBytes(check);
   checkPass1(check);
   stopNamesFile(kOpcodeTableName);
