@@ -6,16 +6,11 @@ Environment: ASSEMBLA, VEDIBIT (native builds), WEB_SITE (the built page's folde
 SOURCE_ROOT; WEB_SCREENSHOT=file.png also saves a picture of the page at the first wait of a
 faulty source, with its findings."""
 
-import functools
-import http.server
 import os
 import shutil
 import tempfile
-import threading
 import time
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -23,6 +18,7 @@ from selenium.webdriver.support.ui import Select
 
 from sources import (FAULTY, TABLE, examples, generated, native, native_screens, read_drive,
                      write_drive)
+from browser import close_browser, serve, start_browser
 from harness import Suite, expect, expect_equal, program
 
 ASSEMBLA = program("ASSEMBLA")
@@ -31,38 +27,10 @@ SITE = os.environ["WEB_SITE"]
 suite = Suite()
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *_):
-        pass
-
-
-def serve():
-    handler = functools.partial(QuietHandler, directory=SITE)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server, f"http://127.0.0.1:{server.server_address[1]}/"
-
-
-def browser(downloads):
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for argument in ["--headless", "--disable-gpu", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", "--window-size=1500,900",
-                     "--user-data-dir=" + tempfile.mkdtemp(prefix="assembla-chromium-")]:
-        options.add_argument(argument)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-    driver.execute_cdp_cmd("Browser.setDownloadBehavior",
-                           {"behavior": "allow", "downloadPath": downloads})
-    return driver
-
-
-SERVER, URL = serve()
+SERVER, URL = serve(SITE)
 DOWNLOADS = tempfile.mkdtemp(prefix="assembla-downloads-")
 SCRATCH = tempfile.mkdtemp(prefix="assembla-page-")
-DRIVER = browser(DOWNLOADS)
+DRIVER = start_browser(DOWNLOADS)
 
 
 def js(script, *arguments):
@@ -316,6 +284,6 @@ def reload_without_the_server():
 try:
     suite.run()
 finally:
-    DRIVER.quit()
+    close_browser(DRIVER)
     shutil.rmtree(DOWNLOADS, ignore_errors=True)
     shutil.rmtree(SCRATCH, ignore_errors=True)

@@ -1,0 +1,50 @@
+"""The page served on 127.0.0.1 and Debian's headless Chromium through its driver, as the page's
+tests and its benchmark start them; the browser's profile goes with it."""
+
+import functools
+import http.server
+import os
+import shutil
+import tempfile
+import threading
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *_):
+        pass
+
+
+def serve(site):
+    """A server of the static folder site on a free port of 127.0.0.1, and its address."""
+    handler = functools.partial(QuietHandler, directory=site)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, f"http://127.0.0.1:{server.server_address[1]}/"
+
+
+def start_browser(downloads=None):
+    """A headless Chromium with a fresh profile; close_browser ends it and removes the profile."""
+    profile = tempfile.mkdtemp(prefix="assembla-chromium-")
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ["--headless", "--disable-gpu", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--window-size=1500,900", "--user-data-dir=" + profile]:
+        options.add_argument(argument)
+    # Chromium will not start as root without it; a person's browser keeps its sandbox.
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.assembla_profile = profile
+    if downloads is not None:
+        driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                               {"behavior": "allow", "downloadPath": downloads})
+    return driver
+
+
+def close_browser(driver):
+    driver.quit()
+    shutil.rmtree(driver.assembla_profile, ignore_errors=True)
