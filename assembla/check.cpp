@@ -904,7 +904,7 @@ int report(Check& check) {
 
 int runCheck(Run& run) {
   StopsReported reported("--check");
-  Check&        check = *new Check(run);  // lives to the end of the process, as the run does
+  Check         check(run);
   scanBytes(check);
   checkPass1(check);
   stopNamesFile(kOpcodeTableName);
