@@ -212,3 +212,22 @@ def expect(condition, message):
 def expect_equal(actual, expected, what):
     if actual != expected:
         raise AssertionError(f"{what}: expected {expected!r}, got {actual!r}")
+
+
+def shipped_table():
+    """The opcode table as shipped in data/."""
+    with open(os.path.join(source_root(), "data", "dicotomi.txt"), "rb") as f:
+        return f.read()
+
+
+def program_of(count):
+    """count lines of code, three bytes each, all naming the first; each numbered in its note."""
+    lines = [b"START    LDAass  START   %08d" % 1]
+    lines += [b"         LDAass  START   %08d" % n for n in range(2, count + 1)]
+    return b"".join(line + b"\r\n" for line in lines)
+
+
+def prepared(drive, source, table=None):
+    """drive holds source as vessanto.txt and the table (the shipped one unless given)."""
+    write_file(drive, "vessanto.txt", source)
+    write_file(drive, "dicotomi.txt", shipped_table() if table is None else table)

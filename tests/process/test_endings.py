@@ -13,9 +13,9 @@ import subprocess
 import termios
 import time
 
-from harness import (Skipped, Suite, complete_run_files, expect, expect_equal, program,
-                     program_env, read_if_file as read, run_program, sanitized, scratch_dir,
-                     source_root, write_file)
+from harness import (Skipped, Suite, complete_run_files, expect, expect_equal, prepared, program,
+                     program_env, program_of, read_if_file as read, run_program, sanitized,
+                     scratch_dir, shipped_table, source_root, write_file)
 from pane import WAIT_S, Pane, program_below, until
 
 ASSEMBLA = program("ASSEMBLA")
@@ -28,22 +28,9 @@ RECORD_BYTES_PER_LINE = 48  # LDAass: three bytes of code, 24 records of two byt
 LISTING_LINE = 62           # 60 columns and CR LF
 LISTING_BUFFER = 65536
 
-with open(os.path.join(source_root(), "data", "dicotomi.txt"), "rb") as _f:
-    TABLE = _f.read()
+TABLE = shipped_table()
 with open(os.path.join(source_root(), "examples", "moltipli.txt"), "rb") as _f:
     MOLTIPLI = _f.read()
-
-
-def program_of(count):
-    """count lines of code, three bytes each, all naming the first; each numbered in its note."""
-    lines = [b"START    LDAass  START   %08d" % 1]
-    lines += [b"         LDAass  START   %08d" % n for n in range(2, count + 1)]
-    return b"".join(line + b"\r\n" for line in lines)
-
-
-def prepared(drive, source):
-    write_file(drive, "vessanto.txt", source)
-    write_file(drive, "dicotomi.txt", TABLE)
 
 
 def reference_files(source):

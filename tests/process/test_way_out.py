@@ -18,9 +18,10 @@ import termios
 import threading
 import time
 
-from harness import (Skipped, Suite, complete_run_files, expect, expect_equal, program,
-                     program_env, read_if_file as read, records, run_program, sanitized,
-                     scratch_dir, source_root, spawn_in_terminal, write_file)
+from harness import (Skipped, Suite, complete_run_files, expect, expect_equal, prepared, program,
+                     program_env, program_of, read_if_file as read, records, run_program,
+                     sanitized, scratch_dir, shipped_table, spawn_in_terminal,
+                     write_file)
 from pane import WAIT_S, Pane, program_below
 from pane import until as pane_until
 
@@ -33,20 +34,7 @@ PROMPT = "premi invio per continuare"
 LINES_PER_PAGE = 18
 F_SETPIPE_SZ, F_GETPIPE_SZ = 1031, 1032
 
-with open(os.path.join(source_root(), "data", "dicotomi.txt"), "rb") as _f:
-    TABLE = _f.read()
-
-
-def program_of(count):
-    """count lines of code, three bytes each, all naming the first; each numbered in its note."""
-    lines = [b"START    LDAass  START   %08d" % 1]
-    lines += [b"         LDAass  START   %08d" % n for n in range(2, count + 1)]
-    return b"".join(line + b"\r\n" for line in lines)
-
-
-def prepared(drive, source):
-    write_file(drive, "vessanto.txt", source)
-    write_file(drive, "dicotomi.txt", TABLE)
+TABLE = shipped_table()
 
 
 def until(condition, what, timeout=WAIT_S):
