@@ -102,8 +102,8 @@ void handOverIfLarge(Console& console) {
 
 constexpr int kCupBytes = 8;  // the longest CUP, ESC [ 2 5 ; 8 0 H
 
-// Every CUP's bytes, made once: a row's span starts with one (pfit: 2 M instructions went to
-// writing their numbers).
+// Every CUP's bytes, made once: a row's span starts with one, and writing their numbers anew was
+// a share of the renderer's work.
 struct CupTable {
   char    bytes[kRows][kColumns][kCupBytes];
   uint8_t length[kRows][kColumns];
@@ -188,16 +188,14 @@ unsigned notPlainCells(__m128i sixteen) {
 #endif
 
 // Eight plain cells at a time, and the plain cells before a glyph as one word: the screen is
-// mostly letters and digits, and the renderer's glyph loop was most of its time (pfit: 22.5 M
-// of 101 M instructions in the renderer). Inline in both kinds of row: called, it cost pfit
-// 0.8 M instructions.
+// mostly letters and digits, and the renderer's glyph loop was most of its time. Inline in both
+// kinds of row: a call costs more than its body on short spans.
 inline char* appendGlyphs(char* out, const uint8_t* row, int start, int end) {
   int c = start;
 #if defined(__SSE2__)
   // Sixteen cells at a time while the block lies inside the row: the block is copied whole and
   // the span goes on after it, or ends in it, or goes on after the first glyph in the cells of
-  // it that are the span's (pfit: 49.1 M instructions to 47.5 M, vedibit on a million lines' bit
-  // file 541 M to 536 M). The output has room for the block's cells past the span.
+  // it that are the span's. The output has room for the block's cells past the span.
   while (c <= kColumns - 16) {
     const __m128i block = sixteenAt(row + c);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
@@ -235,7 +233,7 @@ inline char* appendGlyphs(char* out, const uint8_t* row, int start, int end) {
     c += plain + 1;
   }
   // The last few cells as the top of the word that ends with them, when they are all plain:
-  // a span's tail went a glyph at a time (pfit: 2.2 M of 66 M instructions).
+  // else a span's tail goes a glyph at a time.
   if (c < end && end >= 8) {
     const int      drop = 8 * (8 - (end - c));
     const uint64_t last = eightCells(row + end - 8);
@@ -261,7 +259,7 @@ struct RowBits {
 };
 
 // The same for a row whose changes all lie in its first 63 cells, as pass 2's rows do: cells
-// 0-63 in one word, the spans found by plain shifts (pfit: 50.5 M instructions to 49.1 M). The
+// 0-63 in one word, the spans found by plain shifts, without the general row's loop. The
 // cells after them did not change, so every span ends by cell 63, which is also the bit past
 // the row.
 struct NearBits {
@@ -332,7 +330,7 @@ NearBits wordFirsts(NearBits) {
 
 // Whether two rows hold the same cells: sixteen at a time without the library's call, for
 // every row of a page change, and done at the first sixteen that differ, as a page's source
-// rows do (pfit: 52.5 M instructions to 52.0 M, and 0.3 M fewer for the early end).
+// rows do.
 bool sameRow(const uint8_t* one, const uint8_t* other) {
 #if defined(__SSE2__)
   for (int i = 0; i < kColumns; i += 16) {
@@ -347,7 +345,7 @@ bool sameRow(const uint8_t* one, const uint8_t* other) {
 }
 
 // The cells where the model's row differs from what the terminal shows; shown then takes the
-// model's cells, from the loads of the compare (pfit: 46.9 M instructions to 46.7 M).
+// model's cells, from the loads of the compare, so the row is read once.
 RowBits takeChangedCells(const uint8_t* cells, uint8_t* shown) {
 #if defined(__SSE2__)
   // Sixteen cells a compare, every x86-64 has it; elsewhere eight at a time.
@@ -411,18 +409,16 @@ char* appendSpans(char* out, const uint8_t* cells, int r, Bits changed, int& col
 
 // Emits the cells that differ between the model and the terminal, in the rows that may differ:
 // a screen that scrolls a row at a time (vedibit) changes one row in 25 between hand-overs, and
-// comparing all 25 twice a row was a quarter of its time (a million lines' bit file: 84 ms to
-// 66 ms). The cursor is left anywhere. A span runs from a changed cell to a changed cell and
-// takes in the equal cells between them unless a run of more than kShortGap of them lies
-// between two words of eight cells. The spans are read off the row's changed cells as bits,
-// a few shifts a row, where a loop over the words tested every pair's gap (pfit: 56.5 M
-// instructions to 54.9 M).
+// comparing all 25 twice a row was a quarter of its time. The cursor is left anywhere. A span runs
+// from a changed cell to a changed cell and takes in the equal cells between them unless a run of
+// more than kShortGap of them lies between two words of eight cells. The spans are read off the
+// row's changed cells as bits, a few shifts a row, where a loop over the words would test every
+// pair's gap.
 void bringCellsUpToDate(Console& console) {
   if (!console.shownKnown) takeTerminal(console);
   if (console.changedRows == 0) return;
   // Every row's glyphs, a CUP per span, and the block a span's end is copied in, appended to the
-  // output once: an append a row took some 30 instructions a row (pfit: 52.0 M instructions to
-  // 50.9 M).
+  // output once: an append a row costs its own bookkeeping every row.
   constexpr int kRowBytes = kColumns * 4 + kColumns / 2 * kCupBytes + 16;
   char          bytes[kRows * kRowBytes];
   char*         out    = bytes;
@@ -525,7 +521,6 @@ bool copyBlocksIfNoneMoves(uint8_t* cells, const uint8_t* bytes, int n) {
 // Copies n >= 8 bytes to cells when none of them moves the cursor (a byte below 14), and says
 // whether it did. Sixteen bytes at a time where there are as many, tested and copied from the
 // same loads: three blocks for up to 48 bytes, as pass 2's lines and codes are, else five
-// (pfit: 47.5 M instructions to 47.1 M, vedibit on a million lines' bit file 536 M to 534 M).
 bool copyIfNoneMoves(uint8_t* cells, const uint8_t* bytes, int n) {
 #if defined(__SSE2__)
   if (n >= 16) {
@@ -533,7 +528,7 @@ bool copyIfNoneMoves(uint8_t* cells, const uint8_t* bytes, int n) {
                    : copyBlocksIfNoneMoves<5>(cells, bytes, n);
   }
 #endif
-  // The words' tests joined into one, and one branch (pfit: 1 M of 65 M instructions).
+  // The words' tests joined into one, and one branch, not a branch a word.
   uint64_t low = belowFourteen(wordAt(bytes + n - 8));
   for (int w = 0; w + 8 <= n; w += 8) low |= belowFourteen(wordAt(bytes + w));
   if (low != 0) return false;

@@ -154,7 +154,7 @@ void waitForLine(Console& console) {
   if (host().keyboardIsTerminal()) handOverHeldRecords();
   // The screen as it stands at the wait goes into the output; it is handed over when the read
   // has to wait (readByte). With the keys at their end, a run writes its screen in 64 KiB
-  // pieces rather than once a page (pfit: 1,836 writes to 27).
+  // pieces rather than once a page.
   bringUpToDate(console);
   for (;;) {
     Key key = nextKey(keys);

@@ -300,7 +300,7 @@ void PosixHost::writeScreen(const char* bytes, size_t count) {
 
 int PosixHost::readKeyByte(int timeoutMs) {
   // Taken only when a poll is due: a key already read, or the keys' end, answers without
-  // the clock (pfit: two clock readings a page, 0.5% of its time).
+  // the clock, which a page's wait would otherwise read twice.
   int64_t deadline = 0;
   for (;;) {
     if (interruptKeyPressed) return kInterrupted;
