@@ -14,6 +14,17 @@ struct ProgramExit {
   int status;
 };
 
+// The status of the stop that body ends in; -1 when it returns.
+template <typename Body>
+int exitStatusOf(Body body) {
+  try {
+    body();
+  } catch (const ProgramExit& stop) {
+    return stop.status;
+  }
+  return -1;
+}
+
 struct MemoryHost final : Host {
   MemoryHost() = default;
   // Frees every block still allocated, and gives the process its real host back when this

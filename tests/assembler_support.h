@@ -84,17 +84,6 @@ struct AssemblerTest : ::testing::Test {
     run.reset();
   }
 
-  // The status of the stop that body ends in; -1 when it returns.
-  template <typename Body>
-  int exitStatusOf(Body body) {
-    try {
-      body();
-    } catch (const ProgramExit& stop) {
-      return stop.status;
-    }
-    return -1;
-  }
-
   // Row r (1 to 25) of the console model as bytes.
   std::string screenRow(int row) const {
     const Console& console = run->console;

@@ -113,12 +113,7 @@ struct ConsoleTest : ::testing::Test {
   }
 
   int stopStatus(void (*action)(Console&)) {
-    try {
-      action(console);
-    } catch (const ProgramExit& stop) {
-      return stop.status;
-    }
-    return -1;
+    return exitStatusOf([&] { action(console); });
   }
 };
 

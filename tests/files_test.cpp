@@ -28,14 +28,7 @@ struct FilesTest : ::testing::Test {
   }
 
   // The exit status of a stop inside action, or -1 when it returns.
-  static int stopStatus(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const ProgramExit& stop) {
-      return stop.status;
-    }
-    return -1;
-  }
+  static int stopStatus(const std::function<void()>& action) { return exitStatusOf(action); }
 
   bool screenShows(const std::string& text) const {
     return memory.screen.find(text) != std::string::npos;

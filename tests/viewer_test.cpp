@@ -31,12 +31,7 @@ struct ViewerTest : ::testing::Test {
 
   // The exit status of a stop, or -1 when the viewer returns.
   int run() {
-    try {
-      runViewer(console);
-    } catch (const ProgramExit& stop) {
-      return stop.status;
-    }
-    return -1;
+    return exitStatusOf([&] { runViewer(console); });
   }
 
   std::string row(int number) const {

@@ -22,16 +22,6 @@ struct WayOutTest : ::testing::Test {
     setHost(memory);
     resetConsole(theConsole());
   }
-
-  template <typename Body>
-  int exitStatusOf(Body body) {
-    try {
-      body();
-    } catch (const ProgramExit& stop) {
-      return stop.status;
-    }
-    return -1;
-  }
 };
 
 TEST_F(WayOutTest, AnOptionsStopIsOneLineOnStandardErrorAndNoScreen) {
