@@ -231,3 +231,15 @@ def prepared(drive, source, table=None):
     """drive holds source as vessanto.txt and the table (the shipped one unless given)."""
     write_file(drive, "vessanto.txt", source)
     write_file(drive, "dicotomi.txt", shipped_table() if table is None else table)
+
+
+def expect_refused(binary, run_in, files_in, what):
+    """binary started in run_in stops at once with Runtime error 005, and the listing and the
+    bit file in files_in stay as they were."""
+    names = ("listing.txt", "macchin.dat")
+    before = {name: read_if_file(files_in, name) for name in names}
+    status, out = run_program(binary, run_in, b"\r\r\r", timeout=20)
+    expect_equal(status, 5, f"{what}: the second program's status")
+    expect(b"Runtime error 005 at " in out, f"{what}: the second program's stop line")
+    after = {name: read_if_file(files_in, name) for name in names}
+    expect_equal(after, before, f"{what}: the first program's files")

@@ -13,9 +13,9 @@ import subprocess
 import termios
 import time
 
-from harness import (Skipped, Suite, complete_run_files, expect, expect_equal, prepared, program,
-                     program_env, program_of, read_if_file as read, run_program, sanitized,
-                     scratch_dir, shipped_table, source_root, write_file)
+from harness import (Skipped, Suite, complete_run_files, expect, expect_equal, expect_refused,
+                     prepared, program, program_env, program_of, read_if_file as read, run_program,
+                     sanitized, scratch_dir, shipped_table, source_root, write_file)
 from pane import WAIT_S, Pane, program_below, until
 
 ASSEMBLA = program("ASSEMBLA")
@@ -308,12 +308,7 @@ def a_second_program_in_the_same_directory_stops_with_5_and_changes_nothing():
                 pane.wait_until(lambda rows: rows[0].strip() != "", f"{what}: the first screen")
                 if first == ASSEMBLA:
                     pane.wait_until(at_prompt, f"{what}: the first prompt")
-                before = {name: read(drive, name) for name in ("listing.txt", "macchin.dat")}
-                status, out = run_program(second, drive, b"\r\r\r", timeout=20)
-                expect_equal(status, 5, f"{what}: the second program's status")
-                expect(b"Runtime error 005 at " in out, f"{what}: the second program's stop line")
-                after = {name: read(drive, name) for name in ("listing.txt", "macchin.dat")}
-                expect_equal(after, before, f"{what}: the first program's files")
+                expect_refused(second, drive, drive, what)
                 status = enter_until_end(pane)
                 expect_equal(status, 0, f"{what}: the first program's status")
                 if first == ASSEMBLA:

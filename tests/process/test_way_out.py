@@ -18,10 +18,9 @@ import termios
 import threading
 import time
 
-from harness import (Skipped, Suite, complete_run_files, expect, expect_equal, prepared, program,
-                     program_env, program_of, read_if_file as read, records, run_program,
-                     sanitized, scratch_dir, shipped_table, spawn_in_terminal,
-                     write_file)
+from harness import (Skipped, Suite, complete_run_files, expect, expect_equal, expect_refused,
+                     prepared, program, program_env, program_of, read_if_file as read, records,
+                     sanitized, scratch_dir, shipped_table, spawn_in_terminal, write_file)
 from pane import WAIT_S, Pane, program_below
 from pane import until as pane_until
 
@@ -485,12 +484,7 @@ def a_run_never_writes_a_file_that_another_run_writes():
                 os.symlink(os.path.join(a, name), os.path.join(b, name))
             with Pane(a, shlex.quote(ASSEMBLA)) as pane:
                 pane.wait_until(lambda rows: rows[23].startswith(PROMPT), f"{what}: A's prompt")
-                before = {name: read(a, name) for name in ("listing.txt", "macchin.dat")}
-                status, out = run_program(second, b, b"\r\r\r", timeout=20)
-                expect_equal(status, 5, f"{what} in B: status")
-                expect(b"Runtime error 005 at " in out, f"{what} in B: the stop line")
-                after = {name: read(a, name) for name in ("listing.txt", "macchin.dat")}
-                expect_equal(after, before, f"{what} in B: A's files")
+                expect_refused(second, b, a, f"{what} in B")
                 pane.keys("Enter")
                 pane.wait_until(lambda rows: "00000036" in "".join(rows), f"{what}: A's page 2")
                 pane.keys("Enter")
