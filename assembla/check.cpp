@@ -237,13 +237,7 @@ uint64_t keyOf(const BoundedString& name) {
 }
 
 bool isHexDigit(uint8_t byte) {
-  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F') ||
-         (byte >= 'a' && byte <= 'f');
-}
-
-int hexValue(uint8_t byte) {
-  if (byte <= '9') return byte - '0';
-  return (byte | 0x20) - 'a' + 10;
+  return hexDigitValue(byte) >= 0;
 }
 
 uint8_t upper(uint8_t byte) {
@@ -564,7 +558,7 @@ void explainBranch(Check& check, uint32_t line, const BoundedString& operand) {
   if (line > check.lineAddresses.size()) return;  // the file grew between the passes
   const int from = check.lineAddresses[line - 1] + kBranchSize;
   const int displacement =
-      static_cast<int8_t>(hexValue(operand.bytes[0]) * 16 + hexValue(operand.bytes[1]));
+      static_cast<int8_t>(hexDigitValue(operand.bytes[0]) * 16 + hexDigitValue(operand.bytes[1]));
   const auto target = static_cast<uint16_t>(from + displacement);
   if (!check.codeStarts[target] && target != check.endAddress) {
     if (check.codeLine[target] != 0) {
@@ -639,7 +633,7 @@ void explainNotHex(Check& check, uint32_t line, const BoundedString& modeCode,
   for (; at < text.size() && digits && value <= 255; ++at) {
     const auto byte = static_cast<uint8_t>(text[at]);
     digits          = hex ? isHexDigit(byte) : isDecimalDigit(byte);
-    value = value * (hex ? 16 : 10) + (digits ? static_cast<unsigned>(hexValue(byte)) : 0);
+    value = value * (hex ? 16 : 10) + (digits ? static_cast<unsigned>(hexDigitValue(byte)) : 0);
   }
   if (digits && value <= 255) {
     add(check, line, kOperandColumn, Text::prefixedByteValue, {hex8(value)});

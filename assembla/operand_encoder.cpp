@@ -18,13 +18,6 @@ uint8_t characterAt(const BoundedString& field, int position) {
   return position <= field.len ? field.bytes[position - 1] : ' ';
 }
 
-int hexValue(uint8_t character) {
-  if (character >= '0' && character <= '9') return character - '0';
-  if (character >= 'A' && character <= 'F') return character - 'A' + 10;
-  if (character >= 'a' && character <= 'f') return character - 'a' + 10;
-  return -1;
-}
-
 // Every byte's eight binary digits, most significant first: a line's digits are copied a byte
 // at a time, not made one bit at a time.
 struct ByteDigits {
@@ -72,7 +65,7 @@ void encodeHexByte(Run& run, const BoundedString& operandField) {
   uint8_t digits[16];
   std::memset(digits + 8, ' ', 8);
   for (int i = 1; i <= kHexByteColumns.count; ++i) {
-    const int value = hexValue(characterAt(operandField, i));
+    const int value = hexDigitValue(characterAt(operandField, i));
     if (value < 0) {
       // A bad character overwrites both slots; a good one after it takes its own back.
       std::memcpy(digits, " errore!", 8);
