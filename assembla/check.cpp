@@ -39,7 +39,8 @@ static constexpr int kModeWidth     = kModeColumns.count;
 static constexpr int kOperandColumn = kOperandColumns.first;
 static constexpr int kOperandWidth  = kOperandColumns.count;
 static constexpr int kPastOperand   = kOperandColumn + kOperandWidth;  // the first column after it
-static constexpr int kBranchSize    = 2;  // a displacement counts from the next instruction
+// A displacement counts from the next instruction, a branch's size after its own address.
+static constexpr int kBranchSize = sizeOfMode("rel");
 
 namespace {
 

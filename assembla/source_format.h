@@ -92,6 +92,14 @@ inline constexpr ModeRow kModes[] = {
 };
 // clang-format on
 
+// The size of a mode code's lines, from the table, for a code known when the program is built.
+constexpr int sizeOfMode(std::string_view code) {
+  for (const ModeRow& row : kModes) {
+    if (row.code == code) return row.size;
+  }
+  return 0;
+}
+
 // The row of a mode code (length included), nullptr for any other text.
 const ModeRow* modeRow(const BoundedString& modeCode);
 // The row of the mode code inside an OpcodeField, nullptr when there is none.
