@@ -231,12 +231,6 @@ bool allBlank(const BoundedString& text) {
   return true;
 }
 
-uint64_t keyOf(const BoundedString& name) {
-  uint64_t key = 0;
-  std::memcpy(&key, name.bytes, std::min<size_t>(name.len, 8));
-  return key;
-}
-
 bool isHexDigit(uint8_t byte) {
   return hexDigitValue(byte) >= 0;
 }
@@ -379,7 +373,7 @@ void examineLabel(Check& check, uint32_t line, const BoundedString& sourceLine, 
   definition.value    = value;
   definition.constant = constant;
   check.definitions.push_back(definition);
-  check.definitionOf.emplace(keyOf(label), check.definitions.size() - 1);
+  check.definitionOf.emplace(labelKey(label), check.definitions.size() - 1);
 
   if (label.bytes[0] == ';' || label.bytes[0] == '*') {
     add(check, line, kLabelColumn, Text::commentLabel, {shown(label.bytes, 1), shown(label)});
@@ -419,7 +413,7 @@ void examineLabel(Check& check, uint32_t line, const BoundedString& sourceLine, 
 
 // The line of the first definition of a label defined again.
 uint32_t firstLineOf(const Check& check, const BoundedString& label) {
-  const auto found = check.definitionOf.find(keyOf(label));
+  const auto found = check.definitionOf.find(labelKey(label));
   return found == check.definitionOf.end() ? 0 : check.definitions[found->second].line;
 }
 
@@ -590,7 +584,7 @@ const Definition* labelNamed(Check& check, const BoundedString& operand) {
       check.trimmed.emplace(withoutOuterBlanks(check.definitions[i].name, kLabelWidth), i);
     }
   }
-  if (const auto exact = check.definitionOf.find(keyOf(operand));
+  if (const auto exact = check.definitionOf.find(labelKey(operand));
       operand.len == kLabelWidth && exact != check.definitionOf.end()) {
     return &check.definitions[exact->second];
   }

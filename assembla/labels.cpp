@@ -30,12 +30,6 @@ struct Label {
   std::string   again;  // the lines that define it again
 };
 
-uint64_t keyOf(const BoundedString& name) {
-  uint64_t key = 0;
-  std::memcpy(&key, name.bytes, static_cast<size_t>(name.len));
-  return key;
-}
-
 // What pass 1 will make of the label of this line, read before it is defined.
 Label describe(Run& run, const BoundedString& label, const BoundedString& sourceLine,
                int readLength, uint32_t line) {
@@ -83,10 +77,10 @@ int runLabels(Run& run) {
     run.flags       = ErrorFlags{};
     location        = static_cast<uint16_t>(location + enterSourceLine(run, sourceLine, location));
     if (run.flags.duplicateLabel) {
-      std::string& again = labels[first[keyOf(label)]].again;
+      std::string& again = labels[first[labelKey(label)]].again;
       again += (again.empty() ? "" : " ") + std::to_string(line);
     } else if (!definesNothing(label)) {
-      first.emplace(keyOf(label), labels.size());
+      first.emplace(labelKey(label), labels.size());
       labels.push_back(std::move(described));
     }
   }

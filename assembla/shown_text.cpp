@@ -1,7 +1,9 @@
 // Source bytes and numbers as the options' findings and lists show them to a person.
 #include "shown_text.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "console.h"
 
@@ -41,4 +43,10 @@ std::string hex8(unsigned value) {
   char text[4];
   std::snprintf(text, sizeof text, "%02X", value & 0xFFU);
   return text;
+}
+
+uint64_t labelKey(const BoundedString& name) {
+  uint64_t key = 0;
+  std::memcpy(&key, name.bytes, std::min<size_t>(name.len, 8));
+  return key;
 }
