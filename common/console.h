@@ -52,6 +52,8 @@ void write(Console& console, const BoundedString& text);
 void write(Console& console, uint8_t byte);
 void writeLine(Console& console, const BoundedString& text);
 void waitForLine(Console& console);
+// The same wait, keeping in typed the line typed before Enter (as much as it holds).
+void waitForLine(Console& console, BoundedString& typed);
 
 // Brings the terminal up to date with the model and hands the bytes to the host.
 void flush(Console& console);

@@ -148,7 +148,12 @@ Key nextKey(KeyReader& keys) {
 
 void waitForLine(Console& console) {
   BoundedString line(kLineCapacity);  // the typed line, discarded at Enter
-  KeyReader     keys{console};
+  waitForLine(console, line);
+}
+
+void waitForLine(Console& console, BoundedString& line) {
+  line.len = 0;
+  KeyReader keys{console};
   // A record that cannot be stored stops the run here, before the person is asked to go on.
   // Keys from a file or a pipe ask nobody until a read has to wait (readByte).
   if (host().keyboardIsTerminal()) handOverHeldRecords();
@@ -160,7 +165,7 @@ void waitForLine(Console& console) {
     Key key = nextKey(keys);
     switch (key.kind) {
       case KeyKind::typed:
-        if (line.len < kLineCapacity) {
+        if (line.len < kLineCapacity && line.len < line.capacity) {
           line.bytes[line.len++] = key.byte;
           write(console, key.byte);
         }
