@@ -91,8 +91,7 @@ std::string stopInWords(const Session& session) {
       std::snprintf(text, sizeof text, "$%04X, which jumps to itself", cpu.r.pc);
       break;
     default:
-      std::snprintf(text, sizeof text, "the step limit of %llu instructions",
-                    static_cast<unsigned long long>(session.limit));
+      std::snprintf(text, sizeof text, "the step limit");
       break;
   }
   return text;

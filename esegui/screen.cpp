@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int     kCodeRows = 11, kCodeTop = 3, kPanelColumn = 57;
-constexpr int     kLastRow = 15, kViewTop = 16, kStackRow = 21, kMessageRow = 23, kKeysRow = 24;
+constexpr int     kLastRow = 15, kViewTop = 16, kStackRow = 21, kMessageRow = 22, kKeysRow = 23;
 constexpr uint8_t kRule = 0xC4;  // ─
 
 void put(Console& console, int column, int row, const std::string& text) {
@@ -175,7 +175,6 @@ void drawSession(Console& console, const Session& session, const std::string& me
   rule(console, 14);
   drawLast(console, session);
   drawMemory(console, session);
-  rule(console, 22);
   put(console, 1, kMessageRow, message);
   put(console, 1, kKeysRow,
       session.ended ? "Enter: end esegui"

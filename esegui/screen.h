@@ -7,7 +7,8 @@
 #include "console.h"
 #include "machine.h"
 
-inline constexpr int kPromptRow = 25;
+// Row 25 stays empty: the Enter that ends a command moves there without scrolling the screen.
+inline constexpr int kPromptRow = 24;
 
 // Draws the whole screen from the session and leaves the cursor at the prompt.
 void drawSession(Console& console, const Session& session, const std::string& message);

@@ -58,10 +58,11 @@ std::string where(const Session& session, int address) {
 }
 
 std::string endedMessage(const Session& session) {
-  return "the program ended: " + stopInWords(session) + " after " +
-         std::to_string(session.cpu.instructions) + " instructions and " +
-         std::to_string(session.cpu.cycles) + " cycles (status " +
-         std::to_string(stopStatus(session.stop)) + ")";
+  const uint64_t count = session.cpu.instructions;
+  return "ended (status " + std::to_string(stopStatus(session.stop)) +
+         "): " + stopInWords(session) + "; " + std::to_string(count) +
+         (count == 1 ? " instruction, " : " instructions, ") + std::to_string(session.cpu.cycles) +
+         " cycles";
 }
 
 // The view follows the page-zero bytes the program works on, unless m chose one.
@@ -92,7 +93,8 @@ bool carryOut(Session& session, std::string_view command, std::string& message, 
       message = "at the breakpoint on " + where(session, session.cpu.r.pc) + " after " +
                 std::to_string(session.cpu.instructions - before) + " instructions";
     } else {
-      message = "ran " + std::to_string(session.cpu.instructions - before) + " instructions";
+      const uint64_t count = session.cpu.instructions - before;
+      message = "ran " + std::to_string(count) + (count == 1 ? " instruction" : " instructions");
     }
   };
   uint64_t count = 0;
