@@ -24,7 +24,7 @@ def install_into(prefix):
 def everything_lands_under_the_prefix():
     with scratch_dir() as prefix:
         install_into(prefix)
-        for name in ("assembla", "vedibit"):
+        for name in ("assembla", "vedibit", "esegui"):
             path = os.path.join(prefix, "bin", name)
             expect(os.access(path, os.X_OK), f"{path} is an installed program")
         share = os.path.join(prefix, "share", "assembla")
@@ -44,7 +44,7 @@ def everything_lands_under_the_prefix():
                        f"editors/{relative} is installed byte for byte")
         expect(os.path.isfile(os.path.join(share, "editors", "vim", "compiler", "assembla.vim")),
                "the vim files are installed")
-        for page in ("assembla.1", "vedibit.1"):
+        for page in ("assembla.1", "vedibit.1", "esegui.1"):
             path = os.path.join(prefix, "share", "man", "man1", page)
             expect(os.path.isfile(path), f"the manual page {page} is installed")
             with open(path) as f:
