@@ -140,6 +140,11 @@ Stop execute(Cpu& cpu, const RunRules& rules, uint64_t limit, StepRecord* record
                              ((a & m) == 0 ? flag::Z : 0));
   };
 
+  auto stopsBefore = [&](uint8_t opcode) {
+    return opcode == 0x00 ? rules.stopAtBrk
+                          : opcode == 0x60 && rules.stopAtFinalRts && s >= rules.finalS;
+  };
+
   while (done < limit) {
     const uint16_t at     = pc;
     const uint8_t  opcode = mem[at];
@@ -147,16 +152,10 @@ Stop execute(Cpu& cpu, const RunRules& rules, uint64_t limit, StepRecord* record
       stop = Stop::breakpoint;
       break;
     }
-    if (opcode == 0x00 && rules.stopAtBrk) {
-      stop = Stop::brk;
-      break;
-    }
-    if (opcode == 0x60 && rules.stopAtFinalRts && s >= rules.finalS) {
-      stop = Stop::finalRts;
-      break;
-    }
-    if (!documented(opcode)) {
-      stop = Stop::undocumented;
+    // The stops before an instruction, all rare: BRK, the final RTS, an undocumented opcode
+    // (whose entry counts no cycles).
+    if (kOpcodes[opcode].cycles == 0 || ((opcode | 0x60) == 0x60 && stopsBefore(opcode))) {
+      stop = !documented(opcode) ? Stop::undocumented : opcode == 0x00 ? Stop::brk : Stop::finalRts;
       break;
     }
     if constexpr (kRecord) {
