@@ -14,7 +14,10 @@ command -v dpkg-deb >/dev/null || { echo "package.sh: dpkg-deb is needed (Debian
 
 # ---- The programs, built for use and installed under /usr into a staging tree --------------
 build="$root/build-package"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DASSEMBLA_TESTS=OFF >/dev/null
+# The folder built in leaves no trace in the programs, so that a commit makes the same package
+# wherever it is built.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DASSEMBLA_TESTS=OFF \
+  -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$root=." >/dev/null
 cmake --build "$build" -j "$(nproc)"
 stage="$build/stage"
 rm -rf "$stage"
@@ -24,7 +27,7 @@ strip --remove-section=.comment --remove-section=.note "$stage"/usr/bin/*
 # The version is the one --version names.
 version=$("$stage/usr/bin/assembla" --version | awk '{ print $2 }')
 arch=$(dpkg --print-architecture)
-# Every date in the package is the commit's, so that the same commit makes the same package.
+# Every date in the package is the commit's, for the same reason.
 export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}"
 
 # ---- What Debian adds: compressed manuals, the guide, the editors found where they look ----
