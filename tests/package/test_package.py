@@ -114,7 +114,7 @@ def a_static_program_depends_on_nothing():
 
 @suite.test
 def lintian_finds_no_error_and_no_warning():
-    done = subprocess.run(["lintian", "--fail-on", "error,warning", "--info", DEB],
+    done = subprocess.run(["lintian", "--fail-on", "error,warning", "--display-info", DEB],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     print(done.stdout, end="")
     tags = [line for line in done.stdout.splitlines() if re.match(r"[EW]: ", line)]
