@@ -19,6 +19,7 @@ struct SourceWalk {
   uint32_t           lines   = 0;  // read so far
   const SymbolTable* symbols = nullptr;
   Columns            names{};
+  FetchAhead         fetched;
 };
 
 // A failure of the file is a stop at place.
@@ -42,17 +43,21 @@ void walkPass1(SymbolTable& symbols, Place place, Each&& each) {
   }
 }
 
-// Pass 2 over the whole source, after pass 1: each(line, done, before) told of every line in
-// order, before the carry the line before left.
+// Pass 2 over the whole source, after pass 1, from a walk started with the pass's table:
+// each(line, done, before) told of every line in order, before the carry the line before left.
+template <typename Each>
+void walkPass2(SourceWalk& walk, const OpcodeTable& opcodes, Place place, Each&& each) {
+  LineCarry  carry;
+  SourceLine line;
+  while (nextLine(walk, line, place)) {
+    const Pass2Line done = translateLine(*walk.symbols, opcodes, line, carry);
+    each(static_cast<const SourceLine&>(line), done, static_cast<const LineCarry&>(carry));
+    carryOn(carry, done);
+  }
+}
 template <typename Each>
 void walkPass2(const SymbolTable& symbols, const OpcodeTable& opcodes, Place place, Each&& each) {
   SourceWalk walk;
   startWalk(walk, symbols, kOperandColumns, place);
-  LineCarry  carry;
-  SourceLine line;
-  while (nextLine(walk, line, place)) {
-    const Pass2Line done = translateLine(symbols, opcodes, line, carry);
-    each(static_cast<const SourceLine&>(line), done, static_cast<const LineCarry&>(carry));
-    carryOn(carry, done);
-  }
+  walkPass2(walk, opcodes, place, each);
 }

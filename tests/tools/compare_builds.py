@@ -8,7 +8,8 @@ largest program that fits, the all-opcodes program, N generated programs of whic
 mangled the way people get lines wrong, and drives lacking a file) both builds run in a
 drive of their own: the plain run with its keys from /dev/null, then vedibit, then
 `--check` and `--labels`. What is compared: the screen bytes, standard error and the status
-of every process, and every file the drive holds afterwards. Prints the first differences
+of every process, and every file the drive holds afterwards. A stop line's place keeps its
+unit but not its line in the unit's file ("at 0011:LLLL"), which moves with any edit. Prints the first differences
 and ends with status 1 when there is any.
 """
 
@@ -18,6 +19,7 @@ import argparse
 import concurrent.futures
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -138,9 +140,13 @@ def outcome(build: str, files: dict[str, bytes]) -> list[tuple[str, bytes]]:
         shutil.rmtree(drive, ignore_errors=True)
 
 
+STOP_PLACE = re.compile(rb"(Runtime error \d{3} at [0-9A-F]{4}):[0-9A-F]{4}\.")
+
+
 def compare(reference: str, candidate: str, case: tuple[str, dict[str, bytes]]) -> list[str]:
     name, files = case
-    old, new = outcome(reference, files), outcome(candidate, files)
+    old, new = ([(part, STOP_PLACE.sub(rb"\1:LLLL.", data)) for part, data in outcome(build, files)]
+                for build in (reference, candidate))
     if old == new:
         return []
     differences = []
