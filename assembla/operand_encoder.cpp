@@ -91,7 +91,7 @@ void encodeOperand(const SymbolTable& symbols, const BoundedString& opcodeField,
         line.errors.unknownMode = true;
         break;
       case OperandForm::none:
-        assign(line.operandBits, kSixteenBlanks);
+        assignField<16>(line.operandBits, kSixteenBlanks);
         break;
       case OperandForm::absolute:
         encodeAbsolute(symbols, operandField, line);

@@ -1,6 +1,7 @@
 // Pass 2: every line with its code on the framed screen page, in the listing and the bit file.
 #include "pass2.h"
 
+#include <cstring>
 #include <optional>
 
 #include "bit_file.h"
@@ -22,6 +23,7 @@ constexpr int kCodeColumn     = 38;
 constexpr int kPromptRow      = 24;
 
 constexpr int kListingColumns = 60;
+static_assert(kSourceColumns + 3 + 8 + 16 == kListingColumns);
 constexpr int kOpcodeDigitsAt = kSourceColumns + 3;  // columns before the opcode's digits
 
 constexpr uint8_t kHorizontal = 196;  // ─
@@ -70,28 +72,31 @@ void startLaterPage(Console& console, std::optional<ScreenImage>& laterTop) {
 Pass2Line translateLine(const SymbolTable& symbols, const OpcodeTable& opcodes,
                         const SourceLine& line, const LineCarry& before) {
   Pass2Line done;
-  assign(done.opcodeBits, before.opcodeBits);
-  assign(done.operandBits, before.operandBits);
+  assignField<16>(done.operandBits, before.operandBits);
   BoundedString opcodeField(kOpcodeColumns.count), operandField(kOperandColumns.count);
   cutField(opcodeField, line.padded, kOpcodeColumns);
   cutField(operandField, line.padded, kOperandColumns);
   encodeOperand(symbols, opcodeField, operandField, done);
-  if (const BoundedString* bits = findOpcode(opcodes, opcodeField)) {
-    assign(done.opcodeBits, *bits);
-  } else {
-    done.errors.unknownOpcode = true;
-  }
-  assign(done.listing, line.padded);
-  appendCut(done.listing, kThreeBlanks);
-  appendCut(done.listing, done.opcodeBits);
-  appendCut(done.listing, done.operandBits);
-  cutColumns(done.codeSlice, done.listing, kOpcodeDigitsAt + 1, 24);
+  const BoundedString* bits = findOpcode(opcodes, opcodeField);
+  done.errors.unknownOpcode = bits == nullptr;
+  assignField<8>(done.opcodeBits, bits != nullptr ? *bits : before.opcodeBits);
+  // The listing's parts each have their most columns (33, 3, 8, 16: all 60 of the line), so
+  // each is moved whole to where the parts before it end.
+  uint8_t*  listing     = done.listing.bytes;
+  const int opcodeCount = done.opcodeBits.len, operandCount = done.operandBits.len;
+  std::memcpy(listing, line.padded.bytes, kSourceColumns);
+  std::memcpy(listing + kSourceColumns, kThreeBlanks.bytes, 3);
+  std::memcpy(listing + kOpcodeDigitsAt, done.opcodeBits.bytes, 8);
+  std::memcpy(listing + kOpcodeDigitsAt + opcodeCount, done.operandBits.bytes, 16);
+  done.listing.len = static_cast<uint8_t>(kOpcodeDigitsAt + opcodeCount + operandCount);
+  std::memcpy(done.codeSlice.bytes, listing + kOpcodeDigitsAt, 24);
+  done.codeSlice.len = static_cast<uint8_t>(opcodeCount + operandCount);
   return done;
 }
 
 void carryOn(LineCarry& carry, const Pass2Line& done) {
-  assign(carry.opcodeBits, done.opcodeBits);
-  assign(carry.operandBits, done.operandBits);
+  assignField<8>(carry.opcodeBits, done.opcodeBits);
+  assignField<16>(carry.operandBits, done.operandBits);
 }
 
 // The line's own errors in the summary's flags.

@@ -13,7 +13,7 @@ bool nextLine(SourceWalk& walk, SourceLine& line, Place place) {
   if (atEnd(walk.reader, place)) return false;
   readLine(walk.reader, line.read, place);
   line.number = ++walk.lines;
-  assign(line.padded, line.read);
+  assignField<kSourceColumns>(line.padded, line.read);
   padSourceLine(line.padded);
   size_t         ahead = 0;
   const uint8_t* next  = peekBuffered(walk.reader, ahead);

@@ -90,7 +90,7 @@ LabelDefined defineLabel(SymbolTable& table, const BoundedString& labelText,
   LabelDefined defined;
   // The label as its field of eight columns holds it.
   BoundedString label(8);
-  assign(label, labelText);
+  cutColumns(label, labelText, 1, 8);
   if (definesNothing(label)) return defined;
   // The index holds every name of the table: it answers whether the label is held already, and
   // its probe's free slot is where the new name goes.

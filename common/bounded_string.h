@@ -102,6 +102,15 @@ inline void cutColumns(BoundedString& field, const BoundedString& text, int star
     cutColumnsInPart(field, text, start, count);
   }
 }
+// assign(field, text) for a field of capacity N or more and a text of at most N bytes, a line's
+// fields and its bits: all N bytes moved at once, whatever the length, not a loop over it.
+template <int N>
+inline void assignField(BoundedString& field, const BoundedString& text) {
+  static_assert(N > 0 && N <= 255);
+  std::memcpy(field.bytes, text.bytes, N);
+  field.len = text.len < field.capacity ? text.len : field.capacity;
+}
+
 // Appends as much of part as field has room for: assign(field, concatenate(field, part)).
 inline void appendCut(BoundedString& field, const BoundedString& part) {
   const int room  = field.capacity - field.len;
