@@ -130,7 +130,9 @@ open(os.path.join(SCRATCH_ROOT, "var", "lib", "dpkg", "status"), "w").close()
 
 
 def dpkg(*arguments):
-    done = subprocess.run(["dpkg", "--root", SCRATCH_ROOT, "--log", "/dev/null", *arguments],
+    # The scratch root is the caller's own, so dpkg needs no superuser for it.
+    done = subprocess.run(["dpkg", "--root", SCRATCH_ROOT, "--log", "/dev/null",
+                           "--force-not-root", *arguments],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     expect_equal(done.returncode, 0, f"dpkg {' '.join(arguments)}: status\n{done.stdout}")
     return done.stdout
