@@ -6,7 +6,7 @@
 #include "failure_words.h"
 #include "host.h"
 
-int loadProgram(Console& console, Session& session, std::string& problem) {
+int loadProgram(Session& session, std::string& problem) {
   const std::string name = host().diskName(kBitFileName);
   std::string       bytes, code;
   if (const int failure = readWholeFile(kBitFileName, bytes)) {
@@ -24,7 +24,7 @@ int loadProgram(Console& console, Session& session, std::string& problem) {
   startSession(session, code);
   session.sourceKnown = false;
   if (sourceFilesPresent()) {
-    if (!mapSource(console, code, session.map, problem)) return kBadInputStatus;
+    if (!mapSource(code, session.map, problem)) return kBadInputStatus;
     session.sourceKnown = true;
   }
   return 0;

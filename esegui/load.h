@@ -6,4 +6,4 @@
 #include "machine.h"
 
 // 0 with the session started, or the status to end with and the problem in words.
-int loadProgram(Console& console, Session& session, std::string& problem);
+int loadProgram(Session& session, std::string& problem);

@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     host().endProcess(refuse(5, "another assembla or vedibit works in this directory"));
   }
   std::string problem;
-  if (const int status = loadProgram(theConsole(), session, problem)) {
+  if (const int status = loadProgram(session, problem)) {
     host().endProcess(refuse(status, problem));
   }
   host().endProcess(chosen.mode == 0 ? writeTrace(session) : writeEnd(session));

@@ -1,6 +1,7 @@
 // The screen's run: a load that fails ends at once with its line, else the commands to the end.
 #include "program.h"
 
+#include "console.h"
 #include "fatal.h"
 #include "files.h"
 #include "host.h"
@@ -18,7 +19,7 @@ void runEseguiProgram() {
   takeDrive(HERE);  // no run of the assembler rewrites the files while they are read
   static Session session;
   std::string    problem;
-  if (const int status = loadProgram(console, session, problem)) {
+  if (const int status = loadProgram(session, problem)) {
     leaveProgram(status, "esegui: " + problem);
   }
   endProgram(runCommands(console, session));

@@ -2,13 +2,12 @@
 #include "source_map.h"
 
 #include "bit_file.h"
-#include "files.h"
 #include "host.h"
+#include "line_values.h"
 #include "opcode_table.h"
-#include "pass2.h"
-#include "run.h"
+#include "passes.h"
 #include "source.h"
-#include "source_reader.h"
+#include "symbol_table.h"
 
 static constexpr uint16_t kUnit = 0x0031;
 
@@ -34,46 +33,48 @@ bool sourceFilesPresent() {
   return present(kSourceName) && present(kOpcodeTableName);
 }
 
-bool mapSource(Console& console, const std::string& code, SourceMap& map, std::string& problem) {
-  Run* run = new Run(console);  // as the assembler's, it lives to the end of the program
-  runPass1(*run);
-  loadOpcodeTable(*run);
-  TextReader* source = new TextReader;
-  openForReading(*source, kSourceName, HERE);
-  BoundedString sourceLine(kSourceColumns), listingLine(60), codeSlice(24);
+bool mapSource(const std::string& code, SourceMap& map, std::string& problem) {
+  // As the assembler's, the tables live to the end of the program.
+  SymbolTable* symbols = new SymbolTable;
+  OpcodeTable* opcodes = new OpcodeTable;
+  walkPass1(*symbols, HERE, [](const SourceLine&, const Pass1Line&) {});
+  loadOpcodeTable(*opcodes);
   map.lines.clear();
   map.lineAt.assign(65536, -1);
-  size_t at = 0;  // bytes of code placed so far
-  while (!atEnd(*source, HERE)) {
-    readSourceLine(*run, *source, sourceLine, kOperandColumns, HERE);
-    padSourceLine(sourceLine);
-    translateLine(*run, sourceLine, listingLine, codeSlice);
-    MappedLine line;
-    line.text.assign(reinterpret_cast<const char*>(sourceLine.bytes), sourceLine.len);
-    const int bits   = codeBitCount(codeSlice);
-    line.size        = bits / 8;
-    const int number = static_cast<int>(map.lines.size()) + 1;
-    for (int byte = 0; byte < line.size; ++byte, ++at) {
-      int value = 0;
-      for (int bit = 0; bit < 8; ++bit) {
-        const uint8_t digit = codeSlice.bytes[byte * 8 + bit];
-        value               = value << 1 | (digit == '1');
-        if (digit != '0' && digit != '1') value = -1 << 9;
-      }
-      if (at >= code.size() || value != static_cast<uint8_t>(code[at])) {
-        problem = "line " + std::to_string(number) + " of " + host().diskName(kSourceName) +
-                  " does not make the code that " + host().diskName(kBitFileName) + " holds at " +
-                  hex4(0x0500 + static_cast<int>(at)) +
-                  "; run assembla again after changing the source";
-        return false;
-      }
-    }
-    if (line.size > 0) {
-      line.address = static_cast<int>(0x0500 + at - line.size);
-      if (map.lineAt[line.address] < 0) map.lineAt[line.address] = number - 1;
-    }
-    map.lines.push_back(std::move(line));
-  }
+  size_t at      = 0;  // bytes of code placed so far
+  bool   matches = true;
+  walkPass2(*symbols, *opcodes, HERE,
+            [&](const SourceLine& line, const Pass2Line& done, const LineCarry&) {
+              if (!matches) return;
+              MappedLine mapped;
+              mapped.text = std::string(line.padded.view());
+              mapped.size = codeBitCount(done.codeSlice) / 8;
+              for (int byte = 0; byte < mapped.size; ++byte, ++at) {
+                int value = 0;
+                for (int bit = 0; bit < 8; ++bit) {
+                  const uint8_t digit = done.codeSlice.bytes[byte * 8 + bit];
+                  value               = value << 1 | (digit == '1');
+                  if (digit != '0' && digit != '1') value = -1 << 9;
+                }
+                if (at >= code.size() || value != static_cast<uint8_t>(code[at])) {
+                  problem = "line " + std::to_string(line.number) + " of " +
+                            host().diskName(kSourceName) + " does not make the code that " +
+                            host().diskName(kBitFileName) + " holds at " +
+                            hex4(0x0500 + static_cast<int>(at)) +
+                            "; run assembla again after changing the source";
+                  matches = false;
+                  return;
+                }
+              }
+              if (mapped.size > 0) {
+                mapped.address = static_cast<int>(0x0500 + at - mapped.size);
+                if (map.lineAt[mapped.address] < 0) {
+                  map.lineAt[mapped.address] = static_cast<int>(map.lines.size());
+                }
+              }
+              map.lines.push_back(std::move(mapped));
+            });
+  if (!matches) return false;
   if (at != code.size()) {
     problem = host().diskName(kBitFileName) + " holds " + std::to_string(code.size()) +
               " bytes of code, " + host().diskName(kSourceName) + " makes " + std::to_string(at) +

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-
 struct MappedLine {
   std::string text;          // the line's 33 columns
   int         address = -1;  // where its first byte of code stands; -1: it has none
@@ -22,4 +20,4 @@ bool sourceFilesPresent();
 // Walks the source as the assembler does (pass 1, then each line's code as pass 2 makes it)
 // and places the lines on code, the bit file's bytes from $0500. False, with problem in words,
 // when the lines' code is not what code holds.
-bool mapSource(Console& console, const std::string& code, SourceMap& map, std::string& problem);
+bool mapSource(const std::string& code, SourceMap& map, std::string& problem);

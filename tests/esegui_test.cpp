@@ -40,7 +40,7 @@ struct EseguiTest : AssemblerTest {
   }
   int load(std::string& problem) {
     session = Session{};
-    return loadProgram(theConsole(), session, problem);
+    return loadProgram(session, problem);
   }
   std::string row(int number) const {
     std::string text = screenRow(number);
