@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "opcodes.h"
+#include "session_words.h"
 #include "words.h"
 
 namespace {
@@ -102,45 +103,15 @@ void drawRegisters(Console& console, const Cpu& cpu) {
 }
 
 void drawLast(Console& console, const Session& session) {
-  std::string text = "last: ";
-  if (!session.stepped) {
-    text += "-";
-  } else {
-    const StepRecord& last = session.last;
-    const Opcode&     op   = kOpcodes[last.opcode];
-    text += hex4(last.pc) + " " + op.mnemonic + std::string(modeCode(op.mode)) + "  " +
-            std::to_string(last.cycles) + " cycles  read";
-    if (last.reads == 0) text += " -";
-    for (int i = 0; i < last.reads; ++i) {
-      text += " " + hex4(last.read[i].address) + "=" + hex2(last.read[i].value);
-    }
-    text += "  wrote";
-    if (last.writes == 0) text += " -";
-    for (int i = 0; i < last.writes; ++i) {
-      text += " " + hex4(last.written[i].address) + "=" + hex2(last.written[i].value);
-    }
-  }
-  put(console, 1, kLastRow, text);
+  put(console, 1, kLastRow, "last: " + lastInWords(session));
 }
 
-bool writtenLast(const Session& session, uint16_t address) {
-  if (!session.stepped) return false;
-  for (int i = 0; i < session.last.writes; ++i) {
-    if (session.last.written[i].address == address) return true;
-  }
-  return false;
-}
-
-// 16 bytes from start: '*' before a byte the last instruction wrote, '+' before one that
-// differs from the start.
+// count bytes from start, each after its mark.
 std::string byteRow(const Session& session, uint16_t start, int count) {
   std::string text = hex4(start) + " ";
   for (int i = 0; i < count; ++i) {
     const auto address = static_cast<uint16_t>(start + i);
-    const char mark    = writtenLast(session, address)                             ? '*'
-                         : session.cpu.memory[address] != session.atStart[address] ? '+'
-                                                                                   : ' ';
-    text += mark + hex2(session.cpu.memory[address]);
+    text += byteMark(session, address) + hex2(session.cpu.memory[address]);
   }
   return text;
 }

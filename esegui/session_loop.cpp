@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "screen.h"
+#include "session_words.h"
 #include "words.h"
 
 namespace {
@@ -57,14 +58,6 @@ std::string where(const Session& session, int address) {
          hex4(static_cast<unsigned>(address)) + ")";
 }
 
-std::string endedMessage(const Session& session) {
-  const uint64_t count = session.cpu.instructions;
-  return "ended (status " + std::to_string(stopStatus(session.stop)) +
-         "): " + stopInWords(session) + "; " + std::to_string(count) +
-         (count == 1 ? " instruction, " : " instructions, ") + std::to_string(session.cpu.cycles) +
-         " cycles";
-}
-
 // The view follows the page-zero bytes the program works on, unless m chose one.
 void followPageZero(Session& session, bool& viewChosen) {
   if (viewChosen || !session.stepped) return;
@@ -88,7 +81,7 @@ bool carryOut(Session& session, std::string_view command, std::string& message, 
   const uint64_t before = session.cpu.instructions;
   auto           ran    = [&](bool ended) {
     if (ended) {
-      message = endedMessage(session);
+      message = endedInWords(session);
     } else if (session.breakpoints[session.cpu.r.pc] != 0) {
       message = "at the breakpoint on " + where(session, session.cpu.r.pc) + " after " +
                 std::to_string(session.cpu.instructions - before) + " instructions";
