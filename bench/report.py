@@ -8,6 +8,7 @@ import datetime
 import json
 import os
 import platform
+import re
 import subprocess
 import sys
 
@@ -167,6 +168,12 @@ def main() -> int:
 
     text = "\n".join(lines)
     print(text)
+    # bench/cpu.sh's section stays as it last wrote it.
+    if os.path.exists(out):
+        kept = re.search(r"<!-- the 6502 core: bench/cpu.sh -->.*?<!-- end of bench/cpu.sh -->\n?",
+                         open(out).read(), re.S)
+        if kept:
+            text = text.rstrip("\n") + "\n\n" + kept.group(0)
     with open(out, "w") as f:
         f.write(text)
     return 0
