@@ -18,12 +18,14 @@ bash scripts/web.sh --build-only
 if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build build -j "$(nproc)" --target assembla vedibit
+cmake --build build -j "$(nproc)" --target assembla vedibit esegui
 
 export ASSEMBLA="$root/build/assembla/assembla" VEDIBIT="$root/build/vedibit/vedibit"
+export ESEGUI="$root/build/esegui/esegui"
 export SOURCE_ROOT="$root" WEB_BUILD="$root/build-web" WEB_SITE="$root/build-web/site"
 # Debian's python3 has Debian's selenium.
 status=0
 /usr/bin/python3 tests/web/test_core.py || status=1
 /usr/bin/python3 tests/web/test_page.py || status=1
+/usr/bin/python3 tests/web/test_stepping.py || status=1
 [ "$status" -eq 0 ]

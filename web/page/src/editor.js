@@ -11,6 +11,7 @@ export function makeEditor(parts, onChange) {
   const { ruler, gutter, highlight, area } = parts;
   ruler.textContent = RULER.join('\n');
   let marks = new Map();  // line (from 1) -> 'error' | 'warning' | 'note'
+  let step = { line: 0, breakpoints: new Set() };  // the stepping's line of PC and breakpoints
 
   // Only the lines in sight are coloured and numbered: a source of 30,000 lines types as
   // fast as one of thirty.
@@ -29,11 +30,15 @@ export function makeEditor(parts, onChange) {
       const mark = marks.get(first + i + 1);
       const runs = runsOf(line).map((run) =>
         run.field ? `<span class="f-${run.field}">${escapeHtml(run.text)}</span>` : escapeHtml(run.text));
-      return `<span class="line${mark ? ' mark-' + mark : ''}">${runs.join('')}\n</span>`;
+      const pc = step.line === first + i + 1 ? ' pc' : '';
+      return `<span class="line${mark ? ' mark-' + mark : ''}${pc}">${runs.join('')}\n</span>`;
     }).join('');
     gutter.innerHTML = shown.map((_, i) => {
       const mark = marks.get(first + i + 1);
-      return `<div data-line="${first + i + 1}"${mark ? ` class="mark-${mark}"` : ''}>${first + i + 1}</div>`;
+      const line = first + i + 1;
+      const kinds = [mark ? 'mark-' + mark : '', step.line === line ? 'pc' : '',
+        step.breakpoints.has(line) ? 'bp' : ''].filter(Boolean).join(' ');
+      return `<div data-line="${line}"${kinds ? ` class="${kinds}"` : ''}>${line}</div>`;
     }).join('');
     const top = first * lineHeight - area.scrollTop;
     highlight.style.transform = `translate(${-area.scrollLeft}px, ${top}px)`;
@@ -115,5 +120,10 @@ export function makeEditor(parts, onChange) {
       paint();
     },
     cursor() { return place(area.selectionStart); },
+    // The stepping's marks: PC's line (0: none) and the lines with a breakpoint.
+    setStep(line, breakpoints) {
+      step = { line, breakpoints: new Set(breakpoints) };
+      paint();
+    },
   };
 }

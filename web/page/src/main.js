@@ -4,8 +4,10 @@ import { fetchFiles, loadCore } from './core.js';
 import { makeChecker } from './checker.js';
 import { makeEditor } from './editor.js';
 import { wireRun } from './runner.js';
+import { sourceOfLink, wireShare } from './share.js';
 import { wireExamples, wireOpenSource, wireTables } from './sources.js';
 import { STORE, fromStored, keep, kept } from './storage.js';
+import { wireStepper } from './stepper.js';
 import { makeScreen } from './terminal.js';
 
 const $ = (id) => document.getElementById(id);
@@ -54,8 +56,16 @@ async function start() {
 
   page.screen = makeScreen($('terminal'));
   wireRun(page, page.screen, drive);
+  wireStepper(page, editor);
+  wireShare(editor, note);
 
-  if (kept(STORE.source) !== null) {
+  const linked = sourceOfLink();
+  if (linked !== null) {
+    editor.text = linked;
+    keep(STORE.source, linked);
+    note('the source of the link');
+    check();
+  } else if (kept(STORE.source) !== null) {
     editor.text = kept(STORE.source);
     check();
   } else {

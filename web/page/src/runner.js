@@ -55,6 +55,7 @@ export function wireRun(page, screen, drive) {
     page.status = assembled.status;
     status(`assembla ended with status ${assembled.status}`);
     await offerFiles(page.core, files);
+    if (assembled.status === 0 && page.onAssembled) await page.onAssembled(files);
     if (assembled.status === 0) {
       page.state = 'vedibit';
       status('vedibit shows macchin.dat: Enter goes on, Ctrl-C stops');

@@ -1,0 +1,174 @@
+"""The page's stepping in a headless Chromium against the native esegui: every step's registers,
+flags and line as esegui --trace gives them, a breakpoint set by clicking a line number, Run to
+it and to the end, Reset, the memory view's last write, and the share link that opens the source.
+
+Environment: ASSEMBLA, ESEGUI (native builds), WEB_SITE, SOURCE_ROOT; WEB_STEP_SCREENSHOT=file.png
+also saves a picture of the page stopped at the breakpoint."""
+
+import os
+import re
+import tempfile
+import time
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
+
+from sources import TABLE, examples, native, write_drive
+from browser import close_browser, serve, start_browser
+from harness import Suite, expect, expect_equal, program
+
+ASSEMBLA = program("ASSEMBLA")
+ESEGUI = program("ESEGUI")
+SITE = os.environ["WEB_SITE"]
+suite = Suite()
+
+SERVER, URL = serve(SITE)
+SCRATCH = tempfile.mkdtemp(prefix="assembla-stepping-")
+DRIVER = start_browser()
+
+
+def js(script, *arguments):
+    return DRIVER.execute_script("const page = window.assemblaPage; " + script, *arguments)
+
+
+def wait_until(script, what, timeout=20):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if js(script):
+            return
+        time.sleep(0.01)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def open_page(url=URL):
+    DRIVER.get(URL)
+    DRIVER.execute_script("localStorage.clear()")
+    DRIVER.get(url)
+    wait_until("return page && page.ready && !page.checking", "the page")
+
+
+def load_source(name, data):
+    path = os.path.join(SCRATCH, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    checks = js("return page.checks")
+    DRIVER.find_element(By.ID, "open").send_keys(path)
+    wait_until(f"return page.checks > {checks} && !page.checking", f"the findings of {name}")
+
+
+def native_trace(source):
+    """esegui --trace of the source, assembled natively: one (line, registers) an instruction,
+    and the stop."""
+    with tempfile.TemporaryDirectory() as drive:
+        write_drive(drive, {"vessanto.txt": source, "dicotomi.txt": TABLE})
+        status, _, _ = native(ASSEMBLA, drive)
+        expect_equal(status, 0, "native assembla's status")
+        status, out, err = native(ESEGUI, drive, ["--trace"])
+        expect_equal((status, err), (0, b""), "native esegui --trace")
+    lines = out.decode().splitlines()
+    steps = []
+    for text in lines[1:-1]:
+        m = re.search(r"A=(..) X=(..) Y=(..) S=(..) P=(\d{8}) .*  line (\d+)$", text)
+        steps.append((int(m.group(6)), m.group(1), m.group(2), m.group(3), m.group(4), m.group(5)))
+    return steps, lines[-1]
+
+
+def shown():
+    """What the page shows of the stepping: the line of PC and the registers and flags drawn."""
+    s = js("return page.stepper")
+    drawn = {}
+    for row in DRIVER.find_elements(By.CSS_SELECTOR, "#step-registers .reg"):
+        name = row.get_attribute("data-name")
+        bits = "".join(cell.text for cell in row.find_elements(By.CSS_SELECTOR, ".bits:not(.names) span"))
+        drawn[name] = (row.find_element(By.CSS_SELECTOR, ".hex").text, bits)
+    return s, drawn
+
+
+def gutter(line):
+    return DRIVER.find_element(By.CSS_SELECTOR, f"#gutter div[data-line='{line}']")
+
+
+def run_assembler():
+    DRIVER.find_element(By.ID, "run").click()
+    while not js("return page.stepper !== undefined && page.stepper.loaded"):
+        if js("return page.screen.waiting && page.screen.pendingWrites === 0"):
+            ActionChains(DRIVER).send_keys(Keys.ENTER).perform()
+        time.sleep(0.02)
+
+
+@suite.test
+def steps_as_the_native_program_traces_them():
+    source = dict(examples())["moltipli.txt"]
+    steps, stop = native_trace(source)
+    open_page()
+    load_source("moltipli.txt", source)
+    run_assembler()
+    s, _ = shown()
+    expect_equal((s["line"], s["instructions"]), (11, 0), "the start")
+    expect("pc" in gutter(11).get_attribute("class"), "line 11 marked as PC's")
+    for index, (line, a, x, y, sp, p) in enumerate(steps[:20]):
+        DRIVER.find_element(By.ID, "step").click()
+        wait_until(f"return page.stepper.instructions === {index + 1}", f"step {index + 1}")
+        s, drawn = shown()
+        expect_equal((drawn["A"], drawn["X"], drawn["Y"], drawn["S"]),
+                     (("$" + a, format(int(a, 16), "08b")), ("$" + x, format(int(x, 16), "08b")),
+                      ("$" + y, format(int(y, 16), "08b")), ("$" + sp, format(int(sp, 16), "08b"))),
+                     f"step {index + 1}: the registers drawn")
+        expect_equal(drawn["P"][1], p, f"step {index + 1}: the flags drawn")
+        if index + 1 < len(steps):
+            expect_equal(s["line"], steps[index + 1][0], f"step {index + 1}: the line of PC")
+    # The last step stored into page zero: its byte is coloured there.
+    written = DRIVER.find_elements(By.CSS_SELECTOR, "#step-memory .view[data-name='page zero'] .wrote")
+    last = js("return page.stepper.last")
+    expect(("wrote -" in last) == (len(written) == 0), f"the coloured bytes after {last!r}")
+
+    # A breakpoint by its line number, then Run at full speed to it, and on to the end.
+    gutter(21).click()
+    wait_until("return page.stepper.breakpoints.includes(21)", "the breakpoint")
+    expect("bp" in gutter(21).get_attribute("class"), "line 21 marked as a breakpoint")
+    Select(DRIVER.find_element(By.ID, "step-speed")).select_by_value("0")
+    DRIVER.find_element(By.ID, "step-run").click()
+    wait_until("return page.stepper.atBreakpoint && page.stepper.line === 21", "the breakpoint's stop")
+    expect("pc" in gutter(21).get_attribute("class"), "line 21 marked as PC's")
+    shot = os.environ.get("WEB_STEP_SCREENSHOT")
+    if shot:
+        DRIVER.save_screenshot(shot)
+    gutter(21).click()
+    wait_until("return page.stepper.breakpoints.length === 0", "the breakpoint cleared")
+    DRIVER.find_element(By.ID, "step-run").click()
+    wait_until("return page.stepper.ended", "the end")
+    numbers = re.search(r"the final RTS at \$(\w+) after (\d+) instructions and (\d+) cycles", stop)
+    expect_equal(js("return page.stepper.end"),
+                 f"ended (status 0): the final RTS at ${numbers.group(1)}; {numbers.group(2)} "
+                 f"instructions, {numbers.group(3)} cycles", "the end as esegui says it")
+    expect(DRIVER.find_element(By.ID, "step").get_attribute("disabled") is not None,
+           "Step is off after the end")
+    DRIVER.find_element(By.ID, "step-reset").click()
+    wait_until("return page.stepper.instructions === 0 && !page.stepper.ended", "the reset")
+    expect_equal(js("return page.stepper.line"), 11, "the line after Reset")
+
+
+@suite.test
+def a_share_link_opens_its_source():
+    source = dict(examples())["somma16.txt"]
+    open_page()
+    load_source("somma16.txt", source)
+    text = DRIVER.find_element(By.ID, "source").get_attribute("value")
+    DRIVER.find_element(By.ID, "share").click()
+    link = DRIVER.find_element(By.ID, "share-link").get_attribute("value")
+    expect(link.startswith(URL) and "#source=" in link, f"the link {link!r}")
+    DRIVER.find_element(By.ID, "share-copy").click()
+    DRIVER.get("about:blank")
+    open_page(link)
+    expect_equal(DRIVER.find_element(By.ID, "source").get_attribute("value"), text,
+                 "the source the link opens")
+
+
+if __name__ == "__main__":
+    try:
+        suite.run()
+    finally:
+        close_browser(DRIVER)
+        SERVER.shutdown()

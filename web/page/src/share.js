@@ -1,0 +1,47 @@
+// A link that carries the source in its address, and the page opened from one.
+function toBase64Url(bytes) {
+  let binary = '';
+  for (const byte of bytes) binary += String.fromCharCode(byte);
+  return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+}
+
+function fromBase64Url(text) {
+  const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+  return Uint8Array.from(binary, (c) => c.charCodeAt(0));
+}
+
+export function linkFor(text) {
+  const url = new URL(window.location.href);
+  url.hash = 'source=' + toBase64Url(new TextEncoder().encode(text));
+  return url.href;
+}
+
+// The source the address carries, or null.
+export function sourceOfLink() {
+  const match = /^#source=([A-Za-z0-9_-]*)$/.exec(window.location.hash);
+  if (!match) return null;
+  try {
+    return new TextDecoder('utf-8', { fatal: true }).decode(fromBase64Url(match[1]));
+  } catch {
+    return null;
+  }
+}
+
+// Share makes the link of the editor's text and shows it; Copy puts it on the clipboard.
+export function wireShare(editor, note) {
+  const link = document.getElementById('share-link');
+  document.getElementById('share').addEventListener('click', () => {
+    link.value = linkFor(editor.text);
+    link.hidden = false;
+    document.getElementById('share-copy').hidden = false;
+  });
+  document.getElementById('share-copy').addEventListener('click', async () => {
+    link.select();
+    try {
+      await navigator.clipboard.writeText(link.value);
+      note('the link is copied');
+    } catch {
+      note(document.execCommand('copy') ? 'the link is copied' : 'select the link and copy it');
+    }
+  });
+}
