@@ -854,46 +854,41 @@ std::string counted(uint64_t count, std::string_view one) {
   return number(count) + " " + std::string(one) + (count == 1 ? "" : "s");
 }
 
-int report(Check& check) {
+CheckReport report(Check& check) {
   std::stable_sort(check.findings.begin(), check.findings.end(),
                    [](const Finding& a, const Finding& b) {
                      return a.line != b.line ? a.line < b.line : a.column < b.column;
                    });
   static constexpr std::string_view kSeverity[] = {"error", "warning", "note"};
   const std::string                 name        = host().diskName(kSourceName);
-  uint64_t                          errors      = 0;
   uint64_t                          warnings    = 0;
-  std::string                       out;
+  CheckReport                       result;
   for (const Finding& finding : check.findings) {
     const TextEntry& entry = entryOf(finding.text);
-    errors += entry.severity == Severity::error ? 1 : 0;
+    result.errors += entry.severity == Severity::error ? 1 : 0;
     warnings += entry.severity == Severity::warning ? 1 : 0;
-    out += name + ":" + number(finding.line) + ":" + number(finding.column) + ": " +
-           std::string(kSeverity[static_cast<int>(entry.severity)]) + ": " + finding.message +
-           " [" + std::string(entry.tag) + "]\n";
+    result.findings.push_back(
+        {finding.line, name + ":" + number(finding.line) + ":" + number(finding.column) + ": " +
+                           std::string(kSeverity[static_cast<int>(entry.severity)]) + ": " +
+                           finding.message + " [" + std::string(entry.tag) + "]"});
   }
   const uint64_t bytes = check.records / 8;
-  out += name + ": " + counted(errors, "error") + ", " + counted(warnings, "warning") + "; ";
+  std::string&   out   = result.summary;
+  out = name + ": " + counted(result.errors, "error") + ", " + counted(warnings, "warning") + "; ";
   if (bytes == 0) {
-    out += "no code\n";
+    out += "no code";
   } else {
     out += counted(bytes, "byte") + " of code from " + hex16(kStartAddress) + " to " +
            hex16(static_cast<unsigned>(kStartAddress + bytes - 1)) +
-           (kStartAddress + bytes - 1 > 0xFFFF ? " (the addresses wrap past $FFFF)" : "") + "\n";
+           (kStartAddress + bytes - 1 > 0xFFFF ? " (the addresses wrap past $FFFF)" : "");
   }
-  if (!host().writeOutput(out.data(), out.size())) {
-    static constexpr std::string_view kFailed = "assembla --check: cannot write the findings\n";
-    host().writeError(kFailed.data(), kFailed.size());
-    return kOtherFailure;
-  }
-  return errors > 0 ? 1 : 0;
+  return result;
 }
 
 }  // namespace
 
-int runCheck(Run& run) {
-  StopsReported reported("--check");
-  Check         check(run);
+CheckReport checkSource(Run& run) {
+  Check check(run);
   scanBytes(check);
   checkPass1(check);
   stopNamesFile(kOpcodeTableName);
@@ -901,4 +896,18 @@ int runCheck(Run& run) {
   stopNamesFile(kSourceName);
   checkPass2(check);
   return report(check);
+}
+
+int runCheck(Run& run) {
+  StopsReported     reported("--check");
+  const CheckReport checked = checkSource(run);
+  std::string       out;
+  for (const CheckReport::Finding& finding : checked.findings) out += finding.text + "\n";
+  out += checked.summary + "\n";
+  if (!host().writeOutput(out.data(), out.size())) {
+    static constexpr std::string_view kFailed = "assembla --check: cannot write the findings\n";
+    host().writeError(kFailed.data(), kFailed.size());
+    return kOtherFailure;
+  }
+  return checked.errors > 0 ? 1 : 0;
 }
