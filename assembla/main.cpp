@@ -15,12 +15,12 @@ static constexpr ProgramOptions kOptions = {
     {"--check", "--labels", "--explain"},
     true,
     "[--check [FILE] | --labels [FILE] | --explain [FILE] [LINES] | --help | --version]",
-    "usage: assembla [--check [FILE] | --labels [FILE] | --explain [FILE] [LINES] | --help |\n"
-    "                --version]\n"
+    "usage: assembla [--check [FILE] | --labels [FILE] | --explain [FILE] [LINES] |\n"
+    "                --help | --version]\n"
     "\n"
     "Assembles the 6502 program vessanto.txt of the current directory with the opcode\n"
-    "table dicotomi.txt, shows every line beside its code on an 80x25 screen, and writes\n"
-    "listing.txt and macchin.dat (the code, one 16-bit record per bit).\n"
+    "table dicotomi.txt, shows every line beside its code on an 80x25 screen, and\n"
+    "writes listing.txt and macchin.dat (the code, one 16-bit record per bit).\n"
     "\n"
     "  --check [FILE]   reads FILE (else vessanto.txt) and dicotomi.txt as a run\n"
     "                   does and names every faulty line as\n"
