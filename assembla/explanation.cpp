@@ -270,7 +270,7 @@ void explainLabelOperand(LineExplanation& out, const LineValues& line, const Sou
         "stay as " +
         fromLine(values.operandFrom) + " left them");
   } else if (values.flags.unknownOperand) {
-    out.operandNotes.push_back("no label " + quoted(shown(operand, true)) +
+    out.operandNotes.push_back("no label " + quoted(shown(operand)) +
                                " is defined: the operand becomes $0000");
   } else if (const auto found = map.definedBy.find(labelKey(operand));
              found != map.definedBy.end()) {
