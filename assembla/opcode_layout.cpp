@@ -14,8 +14,8 @@ struct GroupRow {
 // clang-format off
 constexpr GroupRow kGroups[] = {
     {0b01, "group 1: the eight operations on A, in eight modes"},
-    {0b10, "group 2: shifts and rotations, X loaded and stored, memory stepped"},
-    {0b00, "group 0: BIT, JMP, Y loaded and stored, X and Y compared"},
+    {0b10, "group 2: shifts, rotations, STX LDX DEC INC"},
+    {0b00, "group 0: BIT JMP STY LDY CPY CPX"},
 };
 // clang-format on
 
