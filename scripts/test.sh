@@ -57,7 +57,8 @@ asan_ctest() {
 
 # As built for use.
 release_build() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython3_EXECUTABLE="$python" >/dev/null
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DASSEMBLA_TESTS=ON \
+    -DPython3_EXECUTABLE="$python" >/dev/null
   cmake --build build -j "$jobs"
 }
 release_tests() { ctest --test-dir build --output-on-failure -j "$jobs" -LE terminal; }
