@@ -28,4 +28,5 @@ export SOURCE_ROOT="$root" WEB_BUILD="$root/build-web" WEB_SITE="$root/build-web
 status=0
 /usr/bin/python3 tests/web/test_core.py || status=1
 /usr/bin/python3 tests/web/test_page.py || status=1
+/usr/bin/python3 tests/web/test_explain_panel.py || status=1
 [ "$status" -eq 0 ]

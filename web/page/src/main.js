@@ -3,6 +3,7 @@ import { fromFileText, toFileText } from './columns.js';
 import { fetchFiles, loadCore } from './core.js';
 import { makeChecker } from './checker.js';
 import { makeEditor } from './editor.js';
+import { followEditor } from './explainer.js';
 import { wireRun } from './runner.js';
 import { wireExamples, wireOpenSource, wireTables } from './sources.js';
 import { STORE, fromStored, keep, kept } from './storage.js';
@@ -38,8 +39,10 @@ async function start() {
       keep(STORE.source, text);
       if (cut.length) note(`line ${cut.join(', ')} cut to 33 columns`);
       check();
+      explainLine();
     });
   view.editor = editor;
+  const explainLine = followEditor(page, drive, editor, $('source'), $('explanation'));
 
   function setSource(bytes, word) {
     const { text, lfAlone } = fromFileText(core.codePage.toText(bytes));
@@ -47,6 +50,7 @@ async function start() {
     keep(STORE.source, text);
     note(lfAlone ? `${word}: LF line ends converted to CR LF` : word);
     check();
+    explainLine();
   }
   wireExamples(files, setSource);
   wireOpenSource(setSource);
@@ -58,6 +62,7 @@ async function start() {
   if (kept(STORE.source) !== null) {
     editor.text = kept(STORE.source);
     check();
+    explainLine();
   } else {
     setSource(files.examples.get(files.names[0]), files.names[0]);
   }
