@@ -16,6 +16,8 @@ bool number(std::string_view text, uint32_t& value) {
   return error == std::errc() && end == text.data() + text.size() && value > 0;
 }
 
+constexpr size_t kBuffered = 64 * 1024;
+
 bool written(const std::string& text) {
   if (host().writeOutput(text.data(), text.size())) return true;
   static constexpr std::string_view kFailed = "assembla --explain: cannot write the explanation\n";
@@ -40,20 +42,26 @@ bool takeLines(std::string_view lines, uint32_t& first, uint32_t& last) {
 }
 
 int runExplain(Run& run, uint32_t first, uint32_t last) {
-  StopsReported     reported("--explain");
-  const Explanation explanation = explainSource(run, first, last);
-  if (first > explanation.sourceLines) {
+  StopsReported reported("--explain");
+  std::string   out;
+  bool          any = false, failed = false;
+  // The blocks go out as they come, a buffer at a time: a long source is never held whole.
+  const SourceExplained whole = explainLines(run, first, last, [&](const LineExplanation& line) {
+    out += (any ? "\n" : "") + explanationText(line);
+    any = true;
+    if (out.size() >= kBuffered && !failed) {
+      failed = !written(out);
+      out.clear();
+    }
+  });
+  if (first > whole.sourceLines) {
     const std::string message = "assembla --explain: " + host().diskName(kSourceName) +
                                 " has no line " + std::to_string(first) + ", it has " +
-                                std::to_string(explanation.sourceLines) + " lines\n";
+                                std::to_string(whole.sourceLines) + " lines\n";
     host().writeError(message.data(), message.size());
     return 2;
   }
-  std::string out;
-  for (size_t i = 0; i < explanation.lines.size(); ++i) {
-    out += (i == 0 ? "" : "\n") + explanationText(explanation.lines[i]);
-  }
-  if (explanation.lines.empty()) out = "no line from " + std::to_string(first) + " on emits code\n";
-  if (!written(out)) return kOtherFailure;
-  return explanation.errors > 0 ? 1 : 0;
+  if (!any) out = "no line from " + std::to_string(first) + " on emits code\n";
+  if (failed || !written(out)) return kOtherFailure;
+  return whole.errors > 0 ? 1 : 0;
 }

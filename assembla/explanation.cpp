@@ -419,21 +419,26 @@ std::string recordWords(uint64_t first, uint64_t last) {
 
 }  // namespace
 
-Explanation explainSource(Run& run, uint32_t first, uint32_t last) {
-  Explanation explanation;
+SourceExplained explainLines(Run& run, uint32_t first, uint32_t last,
+                             const std::function<void(const LineExplanation&)>& each) {
+  SourceExplained whole;
   // The findings first, from a run of their own, then the values from a fresh one.
   const CheckReport checked              = checkSource(run);
-  explanation.errors                     = checked.errors;
+  whole.errors                           = checked.errors;
   const std::unique_ptr<Run>     fresh   = std::make_unique<Run>(run.console);
   const std::vector<Pass1Values> pass1   = pass1Values(*fresh);
   const SourceMap                map     = mapSource(pass1);
   const std::string              file    = host().diskName(kSourceName);
   uint64_t                       records = 0;
+  size_t                         finding = 0;  // the findings come in the order of their lines
   eachPass2Line(*fresh, pass1, [&](const LineValues& line) {
     const uint64_t before = records;
     records += static_cast<uint64_t>(line.pass2.records);
-    explanation.sourceLines = line.number;
-    const bool inRange      = line.number >= first && (last == 0 || line.number <= last);
+    whole.sourceLines = line.number;
+    while (finding < checked.findings.size() && checked.findings[finding].line < line.number) {
+      ++finding;
+    }
+    const bool inRange = line.number >= first && (last == 0 || line.number <= last);
     if (!inRange || (line.pass2.records == 0 && first != last)) return;
     LineExplanation out;
     out.line      = line.number;
@@ -458,11 +463,21 @@ Explanation explainSource(Run& run, uint32_t first, uint32_t last) {
     explainOpcode(out, line);
     if (out.emitsCode || !out.opcode.empty()) explainOperand(out, line, map);
     explainLabel(out, line);
-    for (const CheckReport::Finding& finding : checked.findings) {
-      if (finding.line == line.number) out.findings.push_back(finding.text);
+    for (size_t f = finding; f < checked.findings.size() && checked.findings[f].line == line.number;
+         ++f) {
+      out.findings.push_back(checked.findings[f].text);
     }
-    explanation.lines.push_back(std::move(out));
+    each(out);
   });
-  if (explanation.sourceLines == 0) explanation.sourceLines = static_cast<uint32_t>(pass1.size());
+  if (whole.sourceLines == 0) whole.sourceLines = static_cast<uint32_t>(pass1.size());
+  return whole;
+}
+
+Explanation explainSource(Run& run, uint32_t first, uint32_t last) {
+  Explanation           explanation;
+  const SourceExplained whole = explainLines(
+      run, first, last, [&](const LineExplanation& line) { explanation.lines.push_back(line); });
+  explanation.sourceLines = whole.sourceLines;
+  explanation.errors      = whole.errors;
   return explanation;
 }

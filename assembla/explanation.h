@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,15 +69,23 @@ struct LineExplanation {
   std::vector<std::string> findings;   // as --check writes them
 };
 
-struct Explanation {
+// What the whole source holds beside the lines explained.
+struct SourceExplained {
+  uint32_t sourceLines = 0;  // how many lines the source has
+  uint64_t errors      = 0;  // as --check counts them
+};
+
+struct Explanation : SourceExplained {
   std::vector<LineExplanation> lines;
-  uint32_t                     sourceLines = 0;  // how many lines the source has
-  uint64_t                     errors      = 0;  // as --check counts them
 };
 
 // The lines from first to last (counted from 1; last 0: to the end) that emit code, and the
-// one line first when first equals last, whether it emits code or not. Reads the source and
-// the opcode table as a run does; a file that cannot be read is a fatal stop.
+// one line first when first equals last, whether it emits code or not, each handed to each
+// in order. Reads the source and the opcode table as a run does; a file that cannot be read
+// is a fatal stop.
+SourceExplained explainLines(Run& run, uint32_t first, uint32_t last,
+                             const std::function<void(const LineExplanation&)>& each);
+// The same lines, kept.
 Explanation explainSource(Run& run, uint32_t first, uint32_t last);
 
 // The text of assembla --explain for one line, 80 columns at most, each line ending in "\n".

@@ -480,3 +480,32 @@ TEST(Explanation, TheTextFitsEightyColumnsAndShowsTheValuesParts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Explanation, TouchesNoFileAndNoScreen) {
+  MemoryHost drive;
+  const auto source = textFile({sourceLine("", "LDAimm", "01"), sourceLine("", "RTSimp")});
+  const auto table  = shippedTable();
+  const std::map<std::string, std::string> files = {
+      {"vessanto.txt", source    },
+      {"dicotomi.txt", table     },
+      {"listing.txt",  "kept"    },
+      {"macchin.dat",  "kept too"}
+  };
+  for (const auto& [name, bytes] : files) drive.putFile(name, bytes);
+  setHost(drive);
+  resetConsole(theConsole());
+  Explanation out;
+  {
+    ::Run run(theConsole());
+    out = explainSource(run, 1, 0);
+  }
+  setHost(posixHost());
+  EXPECT_EQ(out.lines.size(), 2U);
+  EXPECT_TRUE(drive.screen.empty());
+  EXPECT_FALSE(drive.consoleStarted);
+  for (const auto& [name, bytes] : files) EXPECT_EQ(drive.fileBytes(name), bytes) << name;
+}
+
+}  // namespace
