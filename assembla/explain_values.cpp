@@ -1,5 +1,5 @@
 // Each line's values taken from the stages' own per-line operations, pass 1 and then pass 2.
-#include "line_values.h"
+#include "explain_values.h"
 
 #include <cstring>
 
@@ -34,16 +34,16 @@ std::vector<Pass1Values> pass1Values(Run& run) {
     values.size    = enterSourceLine(run, sourceLine, location);
     std::memcpy(values.label, label.bytes, sizeof values.label);
     if (run.flags.duplicateLabel) {
-      values.how = LabelDefined::again;
+      values.how = LabelHow::again;
     } else if (!definesNothing(label)) {
-      values.how = definesConstant(headIsFree, label, columnTen) ? LabelDefined::constant
-                                                                 : LabelDefined::address;
+      values.how =
+          definesConstant(headIsFree, label, columnTen) ? LabelHow::constant : LabelHow::address;
     }
     location = static_cast<uint16_t>(location + values.size);
     lines.push_back(values);
   }
   for (Pass1Values& values : lines) {
-    if (values.how == LabelDefined::none) continue;
+    if (values.how == LabelHow::none) continue;
     BoundedString label(8);
     std::memcpy(label.bytes, values.label, 8);
     label.len    = 8;

@@ -1,4 +1,4 @@
-// What every line of the source did in the run's stages, as values: the line as read, what
+// What every line of the source did in the run's stages, as the explanation reads them: the line
 // pass 1 gave it and what pass 2 made of it. Drawn by the explanation.
 #pragma once
 
@@ -10,14 +10,14 @@
 #include "run.h"
 
 // How a line's label went into the symbol table.
-enum class LabelDefined { none, address, constant, again };
+enum class LabelHow { none, address, constant, again };
 
 struct Pass1Values {
-  uint16_t     address = 0;  // the location counter at the line
-  int          size    = 0;  // the bytes pass 1 counted for it
-  LabelDefined how     = LabelDefined::none;
-  uint8_t      label[8]{};  // columns 1-8, padded
-  uint16_t     value = 0;   // what the symbol table holds for the label after pass 1
+  uint16_t address = 0;  // the location counter at the line
+  int      size    = 0;  // the bytes pass 1 counted for it
+  LabelHow how     = LabelHow::none;
+  uint8_t  label[8]{};  // columns 1-8, padded
+  uint16_t value = 0;   // what the symbol table holds for the label after pass 1
 };
 
 struct Pass2Values {

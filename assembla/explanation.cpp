@@ -7,8 +7,8 @@
 #include <unordered_map>
 
 #include "check.h"
+#include "explain_values.h"
 #include "host.h"
-#include "line_values.h"
 #include "opcode_layout.h"
 #include "run.h"
 #include "shown_text.h"
@@ -43,8 +43,8 @@ SourceMap mapSource(const std::vector<Pass1Values>& pass1) {
     const Pass1Values& line   = pass1[i];
     const auto         number = static_cast<uint32_t>(i + 1);
     if (line.size > 0) map.codeAt.emplace(line.address, number);
-    if (line.how == LabelDefined::address) map.labelAt.emplace(line.address, number);
-    if (line.how == LabelDefined::address || line.how == LabelDefined::constant) {
+    if (line.how == LabelHow::address) map.labelAt.emplace(line.address, number);
+    if (line.how == LabelHow::address || line.how == LabelHow::constant) {
       BoundedString label(8);
       std::memcpy(label.bytes, line.label, 8);
       label.len = 8;
@@ -277,7 +277,7 @@ void explainLabelOperand(LineExplanation& out, const LineValues& line, const Sou
     const Pass1Values& label = map.pass1[found->second];
     out.operandNotes.push_back(
         quoted(shown(operand)) + " is " + hex16(label.value) + ", " +
-        (label.how == LabelDefined::constant ? "the constant of " : "the address of ") +
+        (label.how == LabelHow::constant ? "the constant of " : "the address of ") +
         lineWords(static_cast<uint32_t>(found->second + 1)));
   }
   addByteGroups(out, bits);
@@ -381,15 +381,15 @@ void explainLabel(LineExplanation& out, const LineValues& line) {
   const Pass1Values& pass1 = *line.pass1;
   const std::string  name  = quoted(nameOf(pass1.label));
   switch (pass1.how) {
-    case LabelDefined::none:
+    case LabelHow::none:
       break;
-    case LabelDefined::address:
+    case LabelHow::address:
       out.lineNotes.push_back(name + " is defined here: the address " + hex16(pass1.value));
       break;
-    case LabelDefined::constant:
+    case LabelHow::constant:
       out.lineNotes.push_back(name + " is defined here: the constant " + hex16(pass1.value));
       break;
-    case LabelDefined::again:
+    case LabelHow::again:
       out.lineNotes.push_back(name + " is defined again here: the first definition stays");
       break;
   }
