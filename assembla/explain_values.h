@@ -1,5 +1,5 @@
-// What every line of the source did in the run's stages, as the explanation reads them: the line
-// pass 1 gave it and what pass 2 made of it. Drawn by the explanation.
+// What every line of the source did in the run's stages, as the explanation reads them: the
+// line as read, what pass 1 gave it and what pass 2 made of it.
 #pragma once
 
 #include <cstdint>
