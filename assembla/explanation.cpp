@@ -97,9 +97,9 @@ std::string fromLine(uint32_t line) {
 
 // What stands at an address: a line's code, the inside of one, or nothing; with its label.
 std::string addressWords(const SourceMap& map, uint16_t address) {
-  std::string words = hex16(address);
+  std::string words = hex16(address) + " is";
   if (const auto label = map.labelAt.find(address); label != map.labelAt.end()) {
-    words += " is " + quoted(nameOf(map.pass1[label->second - 1].label)) + ",";
+    words += " " + quoted(nameOf(map.pass1[label->second - 1].label)) + ",";
   }
   const auto after = map.codeAt.upper_bound(address);
   if (const auto at = map.codeAt.find(address); at != map.codeAt.end()) {
@@ -109,7 +109,7 @@ std::string addressWords(const SourceMap& map, uint16_t address) {
     const auto         before = std::prev(after);
     const Pass1Values& line   = map.pass1[before->second - 1];
     if (address < line.address + line.size) {
-      return words + " inside the code of " + lineWords(before->second) + ", not the first byte";
+      return words + " inside the code of " + lineWords(before->second) + ", not its first byte";
     }
   }
   if (!map.pass1.empty()) {
@@ -118,7 +118,7 @@ std::string addressWords(const SourceMap& map, uint16_t address) {
       return words + " just past the last line's code";
     }
   }
-  return words + ", where no line's code is";
+  return words + " outside the code: no line's code is there";
 }
 
 // The labels of addresses nearest below and above one that has none.
@@ -285,6 +285,17 @@ void explainLabelOperand(LineExplanation& out, const LineValues& line, const Sou
   const int high = byteOfDigits(bits, 8);
   if (low >= 0 && high >= 0) {
     const auto value = static_cast<unsigned>(high * 256 + low);
+    if (isCode(columns(line.padded, kModeColumns), "ind")) {
+      // The 6502 never carries into the high byte of the pointer: $10FF reads $10FF and $1000.
+      const unsigned next = (value & 0xFF00U) | ((value + 1) & 0x00FFU);
+      out.operandNotes.push_back("the jump reads its target at " + hex16(value) +
+                                 " (low byte) and " + hex16(next) + " (high byte)" +
+                                 ((value & 0xFFU) == 0xFFU
+                                      ? ": the 6502 takes the high byte from the start of the "
+                                        "same page, not from " +
+                                            hex16(value + 1)
+                                      : ""));
+    }
     if (form == OperandForm::pageZero) {
       out.operandNotes.push_back(hex16(value) +
                                  " is not in page zero ($0000-$00FF): both bytes stay, so the "
@@ -452,8 +463,10 @@ SourceExplained explainLines(Run& run, uint32_t first, uint32_t last,
     const std::string code = bitsText(line.pass2.codeSlice, 0, line.pass2.records);
     for (int b = 0; b * kDigitsInAByte < line.pass2.records; ++b) {
       const std::string digits = code.substr(static_cast<size_t>(b) * kDigitsInAByte, 8);
-      out.bytes.push_back(
-          {static_cast<uint16_t>(out.address + b), digits, byteOfDigits(digits, 0)});
+      // Where the byte lands: the code is loaded at the start address, one byte per eight
+      // records, whatever pass 1 counted for the lines before.
+      const auto at = static_cast<uint16_t>(kStartAddress + before / kDigitsInAByte + b);
+      out.bytes.push_back({at, digits, byteOfDigits(digits, 0)});
     }
     if (out.emitsCode) {
       out.firstRecord = before + 1;
@@ -463,6 +476,12 @@ SourceExplained explainLines(Run& run, uint32_t first, uint32_t last,
     explainOpcode(out, line);
     if (out.emitsCode || !out.opcode.empty()) explainOperand(out, line, map);
     explainLabel(out, line);
+    if (!out.bytes.empty() && out.bytes[0].address != out.address) {
+      out.lineNotes.push_back("its code lands at " + hex16(out.bytes[0].address) + ", not at " +
+                              hex16(out.address) +
+                              " where pass 1 put the line: lines before it emit other bytes "
+                              "than pass 1 counted");
+    }
     for (size_t f = finding; f < checked.findings.size() && checked.findings[f].line == line.number;
          ++f) {
       out.findings.push_back(checked.findings[f].text);

@@ -364,6 +364,11 @@ TEST(Explanation, EachKindOfOperandSaysWhereItsBitsComeFrom) {
        {"'xyz' (columns 13-15) is no mode code: the operand is not encoded and its bits stay "
         "as line 1 left them"},
        {"low byte 01111110"}                      },
+      {"an indirect jump at a page's last byte",
+       {sourceLine("#VECTOR", "", "   $10FF"), sourceLine("", "JMPind", "#VECTOR")},
+       {"the jump reads its target at $10FF (low byte) and $1000 (high byte): the 6502 takes "
+        "the high byte from the start of the same page, not from $1100"},
+       {"low byte 11111111", "high byte 00010000"}},
       {"an immediate byte",
        {sourceLine("", "CPXimm", "fe")},
        {"'fe' is the byte itself, FE = 254"},
@@ -506,6 +511,23 @@ TEST(Explanation, TouchesNoFileAndNoScreen) {
   EXPECT_TRUE(drive.screen.empty());
   EXPECT_FALSE(drive.consoleStarted);
   for (const auto& [name, bytes] : files) EXPECT_EQ(drive.fileBytes(name), bytes) << name;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Explanation, ALineAfterOneThatEmitsOtherBytesThanCountedSaysWhereItsCodeLands) {
+  // The faulty imm line was counted 2 bytes and emits 1: the NOP lands a byte early.
+  const std::string source = textFile({sourceLine("", "LDAimm", "G1"), sourceLine("", "NOPimp")});
+  const Explanation out    = explained(source, shippedTable(), 2, 2);
+  ASSERT_EQ(out.lines.size(), 1U);
+  const LineExplanation& line = out.lines[0];
+  EXPECT_EQ(line.address, 0x0502);
+  ASSERT_EQ(line.bytes.size(), 1U);
+  EXPECT_EQ(line.bytes[0].address, 0x0501);
+  EXPECT_NE(joined(line.lineNotes).find("its code lands at $0501, not at $0502"), std::string::npos)
+      << joined(line.lineNotes);
 }
 
 }  // namespace
