@@ -39,10 +39,11 @@ struct LineValues {
   Pass2Values        pass2;
 };
 
-// Pass 1 over the whole source: every line's values, in order, and the symbol table filled.
+// Pass 1 over the whole source: every line's values, in order, and the run's symbol table
+// filled.
 std::vector<Pass1Values> pass1Values(Run& run);
 
-// Loads the opcode table, then pass 2 line by line from the run's first state, each line's
-// values handed to each. pass1: what pass1Values returned for the same source.
+// Loads the run's opcode table, then pass 2 line by line from the run's first state, each
+// line's values handed to each. pass1: what pass1Values returned for the same source.
 void eachPass2Line(Run& run, const std::vector<Pass1Values>& pass1,
                    const std::function<void(const LineValues&)>& each);

@@ -48,7 +48,7 @@ SourceMap mapSource(const std::vector<Pass1Values>& pass1) {
       BoundedString label(8);
       std::memcpy(label.bytes, line.label, 8);
       label.len = 8;
-      map.definedBy.emplace(labelKey(label), i);
+      map.definedBy.emplace(eightByteKey(label), i);
     }
   }
   return map;
@@ -272,7 +272,7 @@ void explainLabelOperand(LineExplanation& out, const LineValues& line, const Sou
   } else if (values.flags.unknownOperand) {
     out.operandNotes.push_back("no label " + quoted(shown(operand)) +
                                " is defined: the operand becomes $0000");
-  } else if (const auto found = map.definedBy.find(labelKey(operand));
+  } else if (const auto found = map.definedBy.find(eightByteKey(operand));
              found != map.definedBy.end()) {
     const Pass1Values& label = map.pass1[found->second];
     out.operandNotes.push_back(
@@ -324,7 +324,7 @@ void explainHexOperand(LineExplanation& out, const LineValues& line, const Sourc
                                "are the text " +
                                quoted(bits.substr(0, 8)) +
                                ", which begins with a blank, so the line emits only its opcode");
-    const auto found = map.definedBy.find(labelKey(operand));
+    const auto found = map.definedBy.find(eightByteKey(operand));
     if (found != map.definedBy.end()) {
       const Pass1Values& label = map.pass1[found->second];
       if (branch) {
