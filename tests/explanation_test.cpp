@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -528,6 +529,50 @@ TEST(Explanation, ALineAfterOneThatEmitsOtherBytesThanCountedSaysWhereItsCodeLan
   EXPECT_EQ(line.bytes[0].address, 0x0501);
   EXPECT_NE(joined(line.lineNotes).find("its code lands at $0501, not at $0502"), std::string::npos)
       << joined(line.lineNotes);
+}
+
+}  // namespace
+
+namespace {
+
+// Sources of table rows, garbage, blanks and short lines, in tables with rows changed: every
+// line with code is explained, its records follow the line before's, and its bytes are the
+// code slice's.
+TEST(Explanation, MangledSourcesAndTablesAreExplainedWithoutLosingARecord) {
+  std::mt19937                rng(25);
+  const std::vector<TableRow> rows = rowsOf(shippedTable());
+  const std::string           junk = " ()#$;*019AFafzZ\t\x8a\x1a\n";
+  auto                        pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    std::string table = shippedTable();
+    for (int change = 0; change < 3; ++change) {
+      const size_t at = pick(table.size());
+      table[at]       = junk[pick(junk.size())];
+    }
+    std::string source;
+    const int   lines = 1 + static_cast<int>(pick(40));
+    for (int i = 0; i < lines; ++i) {
+      std::string line =
+          sourceLine(pick(4) == 0 ? "L" + std::to_string(pick(5)) : "", rows[pick(rows.size())].key,
+                     pick(3) == 0 ? "L" + std::to_string(pick(5)) : "F0");
+      for (int mangle = static_cast<int>(pick(3)); mangle > 0; --mangle) {
+        line[pick(line.size())] = junk[pick(junk.size())];
+      }
+      if (pick(5) == 0) line.resize(pick(line.size()));
+      source += line + "\r\n";
+    }
+    const Explanation out  = explained(source, table);
+    uint64_t          next = 1;
+    for (const LineExplanation& line : out.lines) {
+      EXPECT_TRUE(line.emitsCode);
+      EXPECT_EQ(line.firstRecord, next);
+      EXPECT_EQ(line.lastRecord - line.firstRecord + 1, line.bytes.size() * 8);
+      next = line.lastRecord + 1;
+      EXPECT_FALSE(explanationText(line).empty());
+    }
+    EXPECT_FALSE(explanationJson(out).empty());
+  }
 }
 
 }  // namespace
