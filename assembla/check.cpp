@@ -126,7 +126,7 @@ constexpr TextEntry kTexts[] = {
   {Text::branchTargetOutside,  Severity::warning, "branch-target",         "the branch goes to {}, where no line's code is; a displacement reaches -128..+127 bytes from the next instruction, {} to {} from here"},
   {Text::branch,               Severity::note,    "branch",                "branches to {}"},
   {Text::branchToLabel,        Severity::note,    "branch",                "branches to {} ({})"},
-  {Text::noLineEnds,           Severity::error,   "no-line-ends",          "the file has line feeds but no carriage return, so a run reads it all as one line; convert it to CR LF with: sed -i 's/\\r*$/\\r/' {} (or unix2dos {})"},
+  {Text::noLineEnds,           Severity::error,   "no-line-ends",          "the file has line feeds but no carriage return, so a run reads it all as one line; convert it to CR LF with: sed -i 's/\\r*$/\\r/' {} (or unix2dos {}), or in nano write it out with Ctrl-O, Alt-D (DOS Format), Enter"},
   {Text::numberCut,            Severity::warning, "number-cut",            "the number '{}' goes on past column 25: only '{}' in columns 18-25 is read, so '{}' is {}, not {}; a number ends in column 25"},
   {Text::column9Early,         Severity::warning, "column-9",              "column 9 holds '{}': the instruction '{}' starts one column early: mnemonics start in column 10"},
   {Text::shifted,              Severity::error,   "shifted",               "the line is shifted right by {} column{}: '{}' starts in column {}; a label starts in column 1, the mnemonic in 10, the mode in 13, the operand in 18"},

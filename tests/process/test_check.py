@@ -196,7 +196,8 @@ CASES = [
     ("no-line-ends", line("", "NOPimp") + b"\n" + line("", "NOPimp") + b"\n",
      [(1, 34, "error", "no-line-ends", "the file has line feeds but no carriage return, so a run "
                                        "reads it all as one line; convert it to CR LF with: sed -i "
-                                       "'s/\\r*$/\\r/' vessanto.txt")]),
+                                       "'s/\\r*$/\\r/' vessanto.txt (or unix2dos vessanto.txt), or in "
+                                       "nano write it out with Ctrl-O, Alt-D (DOS Format), Enter")]),
     ("column-9, an instruction", [b"        LDAimm  00"],
      [(1, 9, "warning", "column-9", "column 9 holds 'L': the instruction 'LDAimm' starts one "
                                     "column early: mnemonics start in column 10"),
