@@ -17,12 +17,10 @@
 #include "files.h"
 #include "host.h"
 #include "opcode_table.h"
-#include "operand_encoder.h"
 #include "option_stop.h"
-#include "pass2.h"
+#include "passes.h"
 #include "run.h"
 #include "shown_text.h"
-#include "source.h"
 #include "source_format.h"
 #include "symbol_table.h"
 #include "text_lines.h"
@@ -380,21 +378,19 @@ std::string numberGoingOn(const BoundedString& sourceLine) {
 }
 
 // What a line's label became: a constant or an address, and the traps on the way.
-void examineLabel(Check& check, uint32_t line, const BoundedString& sourceLine, int readLength,
-                  uint16_t location) {
-  Run&                run   = check.run;
+void examineLabel(Check& check, uint32_t line, const BoundedString& sourceLine,
+                  const LabelDefined& defined, uint16_t location) {
   const BoundedString label = columns(sourceLine, kLabelColumns);
-  if (allBlank(label)) return;
+  if (defined.kind == LabelKind::none) return;
 
-  const int16_t       bucket      = hashLabel(label);
-  const BoundedString head        = nameText(run.symbolTable.buckets[bucket].name);
-  const bool          atHead      = equals(head, label);
-  const BoundedString columnTen   = columns(sourceLine, kColumnTen, readLength);
-  const bool          constant    = definesConstant(atHead, label, columnTen);
+  const int16_t       bucket      = defined.bucket;
+  const BoundedString head        = nameText(defined.head);
+  const bool          atHead      = defined.kind == LabelKind::bucketHead;
+  const bool          constant    = defined.constant;
   const BoundedString opcode      = columns(sourceLine, kOpcodeColumns);
   const BoundedString operand     = columns(sourceLine, kOperandColumns);
   const bool          opcodeBlank = allBlank(opcode);
-  const uint16_t      value       = static_cast<uint16_t>(lookupOperand(run, label));
+  const auto          value       = static_cast<uint16_t>(defined.value);
 
   Definition definition{};
   std::memcpy(definition.name, label.bytes, 8);
@@ -402,7 +398,7 @@ void examineLabel(Check& check, uint32_t line, const BoundedString& sourceLine, 
   definition.value    = value;
   definition.constant = constant;
   check.definitions.push_back(definition);
-  check.definitionOf.emplace(labelKey(label), check.definitions.size() - 1);
+  check.definitionOf.emplace(eightByteKey(label), check.definitions.size() - 1);
   addKnownLabel(check.known, label, line, value, constant);
 
   if (label.bytes[0] == ';' || label.bytes[0] == '*') {
@@ -441,34 +437,20 @@ void examineLabel(Check& check, uint32_t line, const BoundedString& sourceLine, 
   }
 }
 
-// The line of the first definition of a label defined again.
-uint32_t firstLineOf(const Check& check, const BoundedString& label) {
-  const auto found = check.definitionOf.find(labelKey(label));
-  return found == check.definitionOf.end() ? 0 : check.definitions[found->second].line;
-}
-
 void checkPass1(Check& check) {
-  Run&       run = check.run;
-  TextReader reader;
-  openForReading(reader, kSourceName, HERE);
-  clearSymbolTable(run);
-  BoundedString sourceLine(kSourceColumns);
-  uint32_t      line     = 0;
-  uint64_t      location = kStartAddress;  // not wrapped, to see the first line past $FFFF
-  bool          wrapped  = false;
-  while (!atEnd(reader, HERE)) {
-    readLine(reader, sourceLine, HERE);
-    ++line;
-    const int readLength = sourceLine.len;
-    if (const void* tab = std::memchr(sourceLine.bytes, '\t', sourceLine.len)) {
+  uint64_t location = kStartAddress;  // not wrapped, to see the first line past $FFFF
+  bool     wrapped  = false;
+  walkPass1(check.run.symbols, HERE, [&](const SourceLine& source, const Pass1Line& done) {
+    const uint32_t       line       = source.number;
+    const BoundedString& sourceLine = source.padded;
+    if (const void* tab = std::memchr(source.read.bytes, '\t', source.read.len)) {
       add(check, line,
-          static_cast<uint32_t>(static_cast<const uint8_t*>(tab) - sourceLine.bytes) + 1,
+          static_cast<uint32_t>(static_cast<const uint8_t*>(tab) - source.read.bytes) + 1,
           Text::tab);
     }
-    const auto address      = static_cast<uint16_t>(location);
-    run.flags               = ErrorFlags{};
-    const int  size         = enterSourceLine(run, sourceLine, address);  // pads the line
-    const bool commentLabel = sourceLine.bytes[0] == ';' || sourceLine.bytes[0] == '*';
+    const uint16_t address      = done.address;
+    const int      size         = done.size;
+    const bool     commentLabel = sourceLine.bytes[0] == ';' || sourceLine.bytes[0] == '*';
     if (sourceLine.bytes[kColumn9 - 1] != ' ' && !commentLabel) {
       BoundedString early(kModeWidth);
       cutColumns(early, sourceLine, kModeColumn - 1, kModeWidth);
@@ -483,12 +465,12 @@ void checkPass1(Check& check) {
             {shown(mnemonic, 1, true), shown(sourceLine.bytes, kLabelWidth)});
       }
     }
-    if (run.flags.duplicateLabel) {
+    if (done.label.kind == LabelKind::duplicate) {
       const BoundedString label = columns(sourceLine, kLabelColumns);
       add(check, line, kLabelColumns.first, Text::duplicateLabel,
-          {shown(label), number(firstLineOf(check, label))});
+          {shown(label), number(done.label.firstLine)});
     } else {
-      examineLabel(check, line, sourceLine, readLength, address);
+      examineLabel(check, line, sourceLine, done.label, address);
     }
     check.lineAddresses.push_back(address);
     if (size > 0) {
@@ -503,14 +485,14 @@ void checkPass1(Check& check) {
       wrapped = true;
     }
     location += static_cast<uint64_t>(size);
-  }
+  });
   check.endAddress = static_cast<uint16_t>(location);
 }
 
 // ---- Pass 2 ---------------------------------------------------------------------------------
 
 void explainOpcode(Check& check, uint32_t line, const BoundedString& opcode) {
-  const OpcodeTable& table = check.run.opcodeTable;
+  const OpcodeTable& table = check.run.opcodes;
   std::string        modes;
   bool               ownMode = false;
   for (int slot = 1; slot <= kOpcodeRows; ++slot) {
@@ -614,7 +596,7 @@ const Definition* labelNamed(Check& check, const BoundedString& operand) {
       check.trimmed.emplace(withoutOuterBlanks(check.definitions[i].name, kLabelWidth), i);
     }
   }
-  if (const auto exact = check.definitionOf.find(labelKey(operand));
+  if (const auto exact = check.definitionOf.find(eightByteKey(operand));
       operand.len == kLabelWidth && exact != check.definitionOf.end()) {
     return &check.definitions[exact->second];
   }
@@ -722,21 +704,13 @@ void explainDirective(Check& check, uint32_t line, const BoundedString& sourceLi
 
 // Right by how many columns (1 or 2) a line whose fields all moved together is shifted, or 0:
 // blanks in front, and a table key and a mode where they would stand.
-int shiftOf(Check& check, const BoundedString& sourceLine) {
-  Run& run = check.run;
+int shiftOf(const Check& check, const BoundedString& sourceLine) {
   for (int n = 1; n <= 2 && sourceLine.bytes[n - 1] == ' '; ++n) {
     if (sourceLine.bytes[kColumn9 - 1 + n] != ' ') continue;  // where column 9 went
     const BoundedString key  = columns(sourceLine, Columns{kOpcodeColumn + n, kOpcodeWidth});
     const BoundedString mode = columns(sourceLine, Columns{kModeColumn + n, kModeWidth});
     if (operandForm(mode) == OperandForm::unknown || allBlank(mode)) continue;
-    const BoundedString opcodeBits = run.opcodeBits;
-    const ErrorFlags    flags      = run.flags;
-    run.flags                      = ErrorFlags{};
-    searchOpcode(run, key);
-    const bool found = !run.flags.unknownOpcode;
-    run.opcodeBits   = opcodeBits;  // the next line may repeat them
-    run.flags        = flags;
-    if (found) return n;
+    if (findOpcode(check.run.opcodes, key) != nullptr) return n;
   }
   return 0;
 }
@@ -790,123 +764,125 @@ std::string operandBitsShown(const BoundedString& bits) {
 
 void checkPass2(Check& check) {
   Run&             run     = check.run;
-  const KeyInTable inTable = [&check](std::string_view key) {
-    for (const OpcodeEntry& entry : check.run.opcodeTable.slots) {
+  const KeyInTable inTable = [&run](std::string_view key) {
+    for (const OpcodeEntry& entry : run.opcodes.slots) {
       if (entry.loaded && entry.key.view() == key) return true;
     }
     return false;
   };
-  TextReader reader;
-  openForReading(reader, kSourceName, HERE);
-  BoundedString sourceLine(kSourceColumns), codeSlice(24);
-  BoundedString listingLine = filled(60, 60, ' ');
   BoundedString lastFound(kOpcodeColumns.count);
-  uint32_t      line = 0, lastFoundLine = 0;
-  while (!atEnd(reader, HERE)) {
-    readLine(reader, sourceLine, HERE);
-    ++line;
-    padSourceLine(sourceLine);
-    const BoundedString previousOpcode  = run.opcodeBits;
-    const BoundedString previousOperand = run.operandBits;
-    run.flags                           = ErrorFlags{};
-    translateLine(run, sourceLine, listingLine, codeSlice);
-    check.records += static_cast<uint64_t>(codeBitCount(codeSlice));
-    const ErrorFlags    flags    = run.flags;
-    const BoundedString opcode   = columns(sourceLine, kOpcodeColumns);
-    const BoundedString modeCode = columns(sourceLine, kModeColumns);
-    const BoundedString operand  = columns(sourceLine, kOperandColumns);
-    const OperandForm   form     = operandForm(modeCode);
-    const int shift = flags.unknownOpcode && flags.unknownMode ? shiftOf(check, sourceLine) : 0;
-    const TrapLine            trapLine{sourceLine, line <= check.lineAddresses.size()
-                                                       ? check.lineAddresses[line - 1]
-                                                       : uint16_t{0}};
-    const std::optional<Trap> longLabel = flags.unknownOpcode && flags.unknownMode && shift == 0
-                                              ? longLabelShift(trapLine, inTable)
-                                              : std::nullopt;
+  uint32_t      lastFoundLine = 0;
+  walkPass2(
+      run.symbols, run.opcodes, HERE,
+      [&](const SourceLine& source, const Pass2Line& done, const LineCarry& before) {
+        const uint32_t       line            = source.number;
+        const BoundedString& sourceLine      = source.padded;
+        const BoundedString& previousOpcode  = before.opcodeBits;
+        const BoundedString& previousOperand = before.operandBits;
+        const BoundedString& codeSlice       = done.codeSlice;
+        const ErrorFlags&    flags           = done.errors;
+        check.records += static_cast<uint64_t>(codeBitCount(codeSlice));
+        const BoundedString opcode   = columns(sourceLine, kOpcodeColumns);
+        const BoundedString modeCode = columns(sourceLine, kModeColumns);
+        const BoundedString operand  = columns(sourceLine, kOperandColumns);
+        const OperandForm   form     = operandForm(modeCode);
+        const int shift = flags.unknownOpcode && flags.unknownMode ? shiftOf(check, sourceLine) : 0;
+        const TrapLine            trapLine{sourceLine, line <= check.lineAddresses.size()
+                                                           ? check.lineAddresses[line - 1]
+                                                           : uint16_t{0}};
+        const std::optional<Trap> longLabel = flags.unknownOpcode && flags.unknownMode && shift == 0
+                                                  ? longLabelShift(trapLine, inTable)
+                                                  : std::nullopt;
 
-    if (longLabel) {
-      forgetLabelFindings(check, line);
-      addTraps(check, line, {*longLabel});
-    } else if (shift > 0) {
-      forgetLabelFindings(check, line);
-      const BoundedString key = columns(sourceLine, Columns{kOpcodeColumn + shift, kOpcodeWidth});
-      add(check, line, kLabelColumn, Text::shifted,
-          {number(static_cast<uint64_t>(shift)), shift == 1 ? "" : "s", shown(key),
-           number(static_cast<uint64_t>(kOpcodeColumn + shift))});
-    } else if (flags.unknownOpcode) {
-      const int repeated = previousOpcode.len == 8 ? byteOfDigits(previousOpcode.bytes) : -1;
-      if (previousOpcode.len == 0 || previousOpcode.bytes[0] == ' ' || lastFoundLine == 0) {
-        add(check, line, kOpcodeColumns.first, Text::unknownOpcodeNothing, {shown(opcode, true)});
-      } else {
-        char byte[8];
-        std::snprintf(byte, sizeof byte, "$%02X", repeated);
-        add(check, line, kOpcodeColumns.first, Text::unknownOpcodeRepeats,
-            {shown(opcode, true), repeated >= 0 ? byte : "'" + shown(previousOpcode, true) + "'",
-             number(lastFoundLine), shown(lastFound)});
-      }
-      explainOpcode(check, line, opcode);
-      explainDirective(check, line, sourceLine);
-      if (const std::optional<Trap> cause = unknownOpcodeCause(trapLine)) {
-        std::erase_if(check.findings, [&](const Finding& f) {
-          return f.line == line && f.severity != Severity::error && !isByteLevel(f);
-        });
-        addTraps(check, line, {*cause});
-      }
-    }
-    if (!flags.unknownOpcode) {
-      lastFoundLine = line;
-      assign(lastFound, opcode);
-    }
-    if (flags.unknownMode && shift == 0 && !longLabel) {
-      add(check, line, kModeColumn, Text::unknownMode, {shown(modeCode, true)});
-      BoundedString lowered = modeCode;
-      for (int i = 0; i < lowered.len; ++i) lowered.bytes[i] = lower(lowered.bytes[i]);
-      if (operandForm(lowered) != OperandForm::unknown && !allBlank(lowered)) {
-        add(check, line, kModeColumns.first, Text::modeCase, {shown(lowered, true)});
-      }
-    }
-    if (flags.unknownOperand) {
-      add(check, line, kOperandColumns.first, Text::unknownOperand, {shown(operand)});
-      const size_t before = check.findings.size();
-      explainOperand(check, line, operand);
-      if (check.findings.size() == before)
-        addTraps(check, line, unknownOperandNotes(trapLine, check.known));
-    }
-    const bool blankOperand =
-        (form == OperandForm::absolute || form == OperandForm::pageZero) && operand.bytes[0] == ' ';
-    if (flags.pageZeroMismatch && blankOperand) {
-      add(check, line, kOperandColumn, Text::pageZeroBlank,
-          {shown(modeCode, true), operandBitsShown(previousOperand), emitted(codeSlice)});
-    } else if (flags.pageZeroMismatch) {
-      const BoundedString& bits  = run.operandBits;
-      const int            low   = bits.len >= 8 ? byteOfDigits(bits.bytes) : -1;
-      const int            high  = bits.len >= 16 ? byteOfDigits(bits.bytes + 8) : -1;
-      const std::string    value = low >= 0 && high >= 0
-                                       ? hex16(static_cast<unsigned>(high * 256 + low))
-                                       : "'" + shown(bits, true) + "'";
-      add(check, line, kOperandColumn, Text::pageZero,
-          {"the value of '" + shown(operand) + "'", value, emitted(codeSlice)});
-      addTraps(check, line, pageZeroNotes(trapLine, inTable));
-    } else if (blankOperand) {
-      add(check, line, kOperandColumn, Text::blankOperand,
-          {shown(modeCode, true), operandBitsShown(previousOperand), emitted(codeSlice)});
-    }
-    if (flags.nonHexOperand) {
-      BoundedString shownBits = columns(run.operandBits, Columns{2, 7});
-      add(check, line, kOperandColumn, Text::notHex,
-          {shown(operand.bytes, kHexByteColumns.count, true), shown(shownBits, true)});
-      const size_t before = check.findings.size();
-      explainNotHex(check, line, modeCode, operand);
-      if (check.findings.size() == before)
-        addTraps(check, line, notHexNotes(trapLine, check.known));
-    }
-    if (form == OperandForm::hexByte && isHexDigit(operand.bytes[0]) &&
-        isHexDigit(operand.bytes[1])) {
-      const HexByteTraps traps = hexByteTraps(trapLine, check.known);
-      addTraps(check, line, traps.traps);
-      if (isCode(modeCode, "rel") && !traps.branchSaid) explainBranch(check, line, operand);
-    }
-  }
+        if (longLabel) {
+          forgetLabelFindings(check, line);
+          addTraps(check, line, {*longLabel});
+        } else if (shift > 0) {
+          forgetLabelFindings(check, line);
+          const BoundedString key =
+              columns(sourceLine, Columns{kOpcodeColumn + shift, kOpcodeWidth});
+          add(check, line, kLabelColumn, Text::shifted,
+              {number(static_cast<uint64_t>(shift)), shift == 1 ? "" : "s", shown(key),
+               number(static_cast<uint64_t>(kOpcodeColumn + shift))});
+        } else if (flags.unknownOpcode) {
+          const int repeated = previousOpcode.len == 8 ? byteOfDigits(previousOpcode.bytes) : -1;
+          if (previousOpcode.len == 0 || previousOpcode.bytes[0] == ' ' || lastFoundLine == 0) {
+            add(check, line, kOpcodeColumns.first, Text::unknownOpcodeNothing,
+                {shown(opcode, true)});
+          } else {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "$%02X", repeated);
+            add(check, line, kOpcodeColumns.first, Text::unknownOpcodeRepeats,
+                {shown(opcode, true),
+                 repeated >= 0 ? byte : "'" + shown(previousOpcode, true) + "'",
+                 number(lastFoundLine), shown(lastFound)});
+          }
+          explainOpcode(check, line, opcode);
+          explainDirective(check, line, sourceLine);
+          if (const std::optional<Trap> cause = unknownOpcodeCause(trapLine)) {
+            std::erase_if(check.findings, [&](const Finding& f) {
+              return f.line == line && f.severity != Severity::error && !isByteLevel(f);
+            });
+            addTraps(check, line, {*cause});
+          }
+        }
+        if (!flags.unknownOpcode) {
+          lastFoundLine = line;
+          assign(lastFound, opcode);
+        }
+        if (flags.unknownMode && shift == 0 && !longLabel) {
+          add(check, line, kModeColumn, Text::unknownMode, {shown(modeCode, true)});
+          BoundedString lowered = modeCode;
+          for (int i = 0; i < lowered.len; ++i) lowered.bytes[i] = lower(lowered.bytes[i]);
+          if (operandForm(lowered) != OperandForm::unknown && !allBlank(lowered)) {
+            add(check, line, kModeColumns.first, Text::modeCase, {shown(lowered, true)});
+          }
+        }
+        if (flags.unknownOperand) {
+          add(check, line, kOperandColumns.first, Text::unknownOperand, {shown(operand)});
+          const size_t before = check.findings.size();
+          explainOperand(check, line, operand);
+          if (check.findings.size() == before) {
+            addTraps(check, line, unknownOperandNotes(trapLine, check.known));
+          }
+        }
+        const bool blankOperand =
+            (form == OperandForm::absolute || form == OperandForm::pageZero) &&
+            operand.bytes[0] == ' ';
+        if (flags.pageZeroMismatch && blankOperand) {
+          add(check, line, kOperandColumn, Text::pageZeroBlank,
+              {shown(modeCode, true), operandBitsShown(previousOperand), emitted(codeSlice)});
+        } else if (flags.pageZeroMismatch) {
+          const BoundedString& bits  = done.operandBits;
+          const int            low   = bits.len >= 8 ? byteOfDigits(bits.bytes) : -1;
+          const int            high  = bits.len >= 16 ? byteOfDigits(bits.bytes + 8) : -1;
+          const std::string    value = low >= 0 && high >= 0
+                                           ? hex16(static_cast<unsigned>(high * 256 + low))
+                                           : "'" + shown(bits, true) + "'";
+          add(check, line, kOperandColumn, Text::pageZero,
+              {"the value of '" + shown(operand) + "'", value, emitted(codeSlice)});
+          addTraps(check, line, pageZeroNotes(trapLine, inTable));
+        } else if (blankOperand) {
+          add(check, line, kOperandColumn, Text::blankOperand,
+              {shown(modeCode, true), operandBitsShown(previousOperand), emitted(codeSlice)});
+        }
+        if (flags.nonHexOperand) {
+          BoundedString shownBits = columns(done.operandBits, Columns{2, 7});
+          add(check, line, kOperandColumn, Text::notHex,
+              {shown(operand.bytes, kHexByteColumns.count, true), shown(shownBits, true)});
+          const size_t before = check.findings.size();
+          explainNotHex(check, line, modeCode, operand);
+          if (check.findings.size() == before) {
+            addTraps(check, line, notHexNotes(trapLine, check.known));
+          }
+        }
+        if (form == OperandForm::hexByte && isHexDigit(operand.bytes[0]) &&
+            isHexDigit(operand.bytes[1])) {
+          const HexByteTraps traps = hexByteTraps(trapLine, check.known);
+          addTraps(check, line, traps.traps);
+          if (isCode(modeCode, "rel") && !traps.branchSaid) explainBranch(check, line, operand);
+        }
+      });
 }
 
 // ---- Output ---------------------------------------------------------------------------------
@@ -967,7 +943,7 @@ int runCheck(Run& run) {
   scanBytes(check);
   checkPass1(check);
   stopNamesFile(kOpcodeTableName);
-  loadOpcodeTable(run);
+  loadOpcodeTable(run.opcodes);
   stopNamesFile(kSourceName);
   checkPass2(check);
   return report(check);

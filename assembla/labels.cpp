@@ -2,20 +2,16 @@
 #include "labels.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "fatal.h"
-#include "files.h"
 #include "host.h"
 #include "option_stop.h"
+#include "passes.h"
 #include "run.h"
 #include "shown_text.h"
-#include "source.h"
-#include "source_format.h"
-#include "symbol_table.h"
 
 static constexpr uint16_t kUnit = 0x0018;
 
@@ -23,32 +19,31 @@ namespace {
 
 struct Label {
   BoundedString name{kLabelColumns.count};
-  uint32_t      line = 0;
+  uint32_t      line  = 0;
+  int16_t       value = 0;
   std::string   why;
   int16_t       bucket   = 0;
   bool          constant = false;
   std::string   again;  // the lines that define it again
 };
 
-// What pass 1 will make of the label of this line, read before it is defined.
-Label describe(Run& run, const BoundedString& label, const BoundedString& sourceLine,
-               int readLength, uint32_t line) {
+// What pass 1 made of the label of this line, and why.
+Label describe(const SourceLine& line, const LabelDefined& defined) {
   Label described;
-  assign(described.name, label);
-  described.line                 = line;
-  described.bucket               = hashLabel(label);
-  const BoundedString head       = nameText(run.symbolTable.buckets[described.bucket].name);
-  const bool          headIsFree = head.len == 1 && head.bytes[0] == ' ';
-  const BoundedString columnTen  = columns(sourceLine, kColumnTen, readLength);
-  described.constant             = definesConstant(headIsFree, label, columnTen);
-  if (headIsFree) {
-    described.why = columnTen.len == 0   ? "first in its bucket, the line ends before column 10"
-                    : described.constant ? "first in its bucket, column 10 blank"
-                                         : "first in its bucket, column 10 not blank";
+  cutField(described.name, line.padded, kLabelColumns);
+  described.line     = line.number;
+  described.value    = defined.value;
+  described.bucket   = defined.bucket;
+  described.constant = defined.constant;
+  if (defined.kind == LabelKind::bucketHead) {
+    described.why = line.read.len < kColumnTen.first
+                        ? "first in its bucket, the line ends before column 10"
+                    : defined.constant ? "first in its bucket, column 10 blank"
+                                       : "first in its bucket, column 10 not blank";
   } else {
     described.why =
-        std::string("bucket taken by '") + shown(head) + "', " +
-        (described.constant ? "the name begins with '#'" : "the name does not begin with '#'");
+        std::string("bucket taken by '") + shown(nameText(defined.head)) + "', " +
+        (defined.constant ? "the name begins with '#'" : "the name does not begin with '#'");
   }
   return described;
 }
@@ -56,38 +51,22 @@ Label describe(Run& run, const BoundedString& label, const BoundedString& source
 }  // namespace
 
 int runLabels(Run& run) {
-  StopsReported reported("--labels");
-  TextReader    reader;
-  openForReading(reader, kSourceName, HERE);
-  clearSymbolTable(run);
+  StopsReported                        reported("--labels");
   std::vector<Label>                   labels;
-  std::unordered_map<uint64_t, size_t> first;  // a name's bytes: its label
-  BoundedString                        sourceLine(kSourceColumns);
-  uint32_t                             line     = 0;
-  uint16_t                             location = kStartAddress;
-  while (!atEnd(reader, HERE)) {
-    readLine(reader, sourceLine, HERE);
-    ++line;
-    const int     readLength = sourceLine.len;
-    BoundedString padded     = sourceLine;
-    padSourceLine(padded);  // as pass 1 reads a short line
-    BoundedString label(kLabelColumns.count);
-    cutField(label, padded, kLabelColumns);
-    Label described = describe(run, label, sourceLine, readLength, line);
-    run.flags       = ErrorFlags{};
-    location        = static_cast<uint16_t>(location + enterSourceLine(run, sourceLine, location));
-    if (run.flags.duplicateLabel) {
-      std::string& again = labels[first[labelKey(label)]].again;
-      again += (again.empty() ? "" : " ") + std::to_string(line);
-    } else if (!definesNothing(label)) {
-      first.emplace(labelKey(label), labels.size());
-      labels.push_back(std::move(described));
+  std::unordered_map<uint32_t, size_t> definedAt;  // a definition's line: its label
+  walkPass1(run.symbols, HERE, [&](const SourceLine& line, const Pass1Line& done) {
+    const LabelDefined& defined = done.label;
+    if (defined.kind == LabelKind::duplicate) {
+      std::string& again = labels[definedAt[defined.firstLine]].again;
+      again += (again.empty() ? "" : " ") + std::to_string(line.number);
+    } else if (defined.kind != LabelKind::none) {
+      definedAt.emplace(line.number, labels.size());
+      labels.push_back(describe(line, defined));
     }
-  }
+  });
   std::string out;
   for (const Label& label : labels) {
-    const auto value = static_cast<uint16_t>(lookupOperand(run, label.name));
-    out += std::to_string(label.line) + "\t" + hex16(value) + "\t" +
+    out += std::to_string(label.line) + "\t" + hex16(static_cast<uint16_t>(label.value)) + "\t" +
            (label.constant ? "constant" : "address") + "\t" + label.why + "\t" +
            std::to_string(label.bucket) + "\t'" + shown(label.name, true) + "'\t" +
            (label.again.empty() ? "-" : label.again) + "\n";

@@ -2,6 +2,7 @@
 # Installs what the build and the tests need and a fresh machine may lack (Debian packages).
 set -euo pipefail
 bash "$(dirname "$0")/setup-build.sh"
+bash "$(dirname "$0")/setup-package.sh"
 need=()
 command -v tmux    >/dev/null || need+=(tmux)
 command -v 64tass  >/dev/null || need+=(64tass)
