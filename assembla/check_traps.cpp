@@ -62,7 +62,7 @@ std::string valueOf(const KnownLabel& label) {
 long plainNumber(std::string_view digits) {
   const bool hex = !digits.empty() && digits[0] == '$';
   if (hex) digits.remove_prefix(1);
-  if (digits.empty() || digits.size() > 5 || !allOf(digits, hex ? isHex : isDecimal)) return -1;
+  if (digits.empty() || digits.size() > 8 || !allOf(digits, hex ? isHex : isDecimal)) return -1;
   return std::strtol(std::string(digits).c_str(), nullptr, hex ? 16 : 10);
 }
 
@@ -98,7 +98,10 @@ std::string formInstead(const TrapLine& line, const std::string& operand,
     const bool        low  = operand[0] == '<';
     const std::string what = none + (low ? "the low byte" : "the high byte") + " of a label" + tail;
     const KnownLabel* label = named(known, operand.substr(1));
-    if (label == nullptr) return what + "and no label " + quoted(operand.substr(1)) + " is defined";
+    if (label == nullptr) {
+      return what.substr(0, what.size() - 2) + ", and no label " + quoted(operand.substr(1)) +
+             " is defined";
+    }
     const unsigned byte = low ? label->value & 0xFF : label->value >> 8;
     return what + quoted(label->name) + " is " + valueOf(*label) + ", so write " + hex8(byte) +
            " in columns 18-19";
