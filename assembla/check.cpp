@@ -790,13 +790,13 @@ void checkPass2(Check& check) {
         const TrapLine            trapLine{sourceLine, line <= check.lineAddresses.size()
                                                            ? check.lineAddresses[line - 1]
                                                            : uint16_t{0}};
-        const std::optional<Trap> longLabel = flags.unknownOpcode && flags.unknownMode && shift == 0
-                                                  ? longLabelShift(trapLine, inTable)
+        const std::optional<Trap> misplaced = flags.unknownOpcode && flags.unknownMode && shift == 0
+                                                  ? misplacedInstruction(trapLine, inTable)
                                                   : std::nullopt;
 
-        if (longLabel) {
+        if (misplaced) {
           forgetLabelFindings(check, line);
-          addTraps(check, line, {*longLabel});
+          addTraps(check, line, {*misplaced});
         } else if (shift > 0) {
           forgetLabelFindings(check, line);
           const BoundedString key =
@@ -830,7 +830,7 @@ void checkPass2(Check& check) {
           lastFoundLine = line;
           assign(lastFound, opcode);
         }
-        if (flags.unknownMode && shift == 0 && !longLabel) {
+        if (flags.unknownMode && shift == 0 && !misplaced) {
           add(check, line, kModeColumn, Text::unknownMode, {shown(modeCode, true)});
           BoundedString lowered = modeCode;
           for (int i = 0; i < lowered.len; ++i) lowered.bytes[i] = lower(lowered.bytes[i]);

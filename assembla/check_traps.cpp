@@ -347,8 +347,16 @@ std::optional<Trap> unknownOpcodeCause(const TrapLine& line) {
   return std::nullopt;
 }
 
-std::optional<Trap> longLabelShift(const TrapLine& line, const KeyInTable& inTable) {
+std::optional<Trap> misplacedInstruction(const TrapLine& line, const KeyInTable& inTable) {
   const BoundedString& padded = line.padded;
+  const std::string    early  = text(padded, Columns{kUnreadColumn.first, 8});
+  if (padded.bytes[offsetOf(kUnreadColumn) - 1] == ' ' && early[0] != ' ' &&
+      text(padded, Columns{kModeColumns.first - 1, 3}) != "   " && inTable(early)) {
+    return trap(kLabelColumns.first, TrapSeverity::error, "shifted",
+                "the line is shifted left by 1 column: " + quoted(trimmed(early)) +
+                    " starts in column 9; a label starts in column 1, the mnemonic in 10, the "
+                    "mode in 13, the operand in 18");
+  }
   for (int extra = 1; extra <= 2; ++extra) {
     const int  blank     = kUnreadColumn.first + extra;  // the column after the long label
     const auto nameBytes = padded.bytes + offsetOf(kLabelColumns);

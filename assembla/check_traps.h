@@ -75,6 +75,7 @@ std::vector<Trap> pageZeroNotes(const TrapLine& line, const KeyInTable& inTable)
 // Its note stands in the place of the check's own notes and warnings for the line.
 std::optional<Trap> unknownOpcodeCause(const TrapLine& line);
 
-// A label of nine or ten characters that pushes the instruction after it one or two columns
-// right: the line's one error (tag shifted), for the unknown opcode and mode it sets.
-std::optional<Trap> longLabelShift(const TrapLine& line, const KeyInTable& inTable);
+// An instruction out of its columns beside a label: pushed one or two columns right by a label
+// of nine or ten characters, or begun in column 9. The line's one error (tag shifted), for the
+// unknown opcode and mode it sets.
+std::optional<Trap> misplacedInstruction(const TrapLine& line, const KeyInTable& inTable);

@@ -207,11 +207,18 @@ CASES = [
                                        "reads it all as one line; convert it to CR LF with: sed -i "
                                        "'s/\\r*$/\\r/' vessanto.txt (or unix2dos vessanto.txt), or in "
                                        "nano write it out with Ctrl-O, Alt-D (DOS Format), Enter")]),
-    ("column-9, an instruction", [b"        LDAimm  00"],
-     [(1, 9, "warning", "column-9", "column 9 holds 'L': the instruction 'LDAimm' starts one "
+    # One column early, and a key that the table has not either: two mistakes.
+    ("column-9, an instruction", [b"        LDAp0y  00"],
+     [(1, 9, "warning", "column-9", "column 9 holds 'L': the instruction 'LDAp0y' starts one "
                                     "column early: mnemonics start in column 10"),
-      (1, 10, "error", "unknown-opcode", "'DAimm  0'"),
-      (1, 13, "error", "unknown-mode", "'mm '")]),
+      (1, 10, "error", "unknown-opcode", "'DAp0y  0'"),
+      (1, 13, "error", "unknown-mode", "'0y ' (columns 13-15)")]),
+    # As a Tab of eight columns leaves it: the one mistake, not its three findings.
+    ("shifted, one column left", [b"        LDAimm  00", b"LOOP    DEXimp"],
+     [(1, 1, "error", "shifted", "the line is shifted left by 1 column: 'LDAimm' starts in "
+                                 "column 9"),
+      (2, 1, "error", "shifted", "the line is shifted left by 1 column: 'DEXimp' starts in "
+                                 "column 9")]),
     ("shifted", [line("LOOP", "NOPimp"), b" " + line("NEXT", "LDAimm", "00"),
                  b"  " + line("", "BNErel", "FA")],
      [(2, 1, "error", "shifted", "the line is shifted right by 1 column: 'LDAimm' starts in "
