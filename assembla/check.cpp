@@ -164,33 +164,26 @@ struct Finding {
   std::string_view tag      = entryOf(text).tag;
 };
 
-// A label that a line defined: its eight columns and the line.
-struct Definition {
-  uint8_t  name[8];
-  uint32_t line;
-  uint16_t value    = 0;
-  bool     constant = false;
-};
+using Definition = KnownLabel;  // a label that a line defined, where the traps find it too
 
 constexpr int kAddresses = 65536;
 
 struct Check {
-  Run&                                    run;
-  std::vector<Finding>                    findings;
-  std::vector<uint16_t>                   lineAddresses;  // pass 1's address of every line
-  std::vector<Definition>                 definitions;
-  std::vector<int32_t>                    addressLabel;  // the first label given an address
-  std::vector<uint32_t>                   codeLine;      // the line whose code holds an address
-  std::vector<bool>                       codeStarts;    // a line's code starts here
-  uint16_t                                endAddress = kStartAddress;
-  uint64_t                                records    = 0;  // what the run writes to the bit file
-  std::unordered_map<std::string, size_t> loosely;         // definitions by letters only
-  std::unordered_map<std::string, size_t> trimmed;         // definitions without outer blanks
-  std::unordered_map<uint64_t, size_t>    definitionOf;    // a name's eight bytes: its definition
-  KnownLabels                             known;           // the same, as the traps look them up
+  Run&                     run;
+  KnownLabels              known;  // the labels, as the traps look them up too
+  std::vector<Finding>     findings;
+  std::vector<uint16_t>    lineAddresses;  // pass 1's address of every line
+  std::vector<Definition>& definitions  = known.labels;
+  std::vector<int32_t>&    addressLabel = known.atAddress;  // the first label given it
+  std::vector<uint32_t>    codeLine;                        // the line whose code holds an address
+  std::vector<bool>        codeStarts;                      // a line's code starts here
+  uint16_t                 endAddress = kStartAddress;
+  uint64_t                 records    = 0;               // what the run writes to the bit file
+  std::unordered_map<std::string, size_t> loosely;       // definitions by letters only
+  std::unordered_map<std::string, size_t> trimmed;       // definitions without outer blanks
+  std::unordered_map<uint64_t, size_t>    definitionOf;  // a name's eight bytes: its definition
 
-  explicit Check(Run& owner)
-      : run(owner), addressLabel(kAddresses, -1), codeLine(kAddresses, 0), codeStarts(kAddresses) {}
+  explicit Check(Run& owner) : run(owner), codeLine(kAddresses, 0), codeStarts(kAddresses) {}
 };
 
 // ---- Texts ----------------------------------------------------------------------------------
@@ -399,7 +392,6 @@ void examineLabel(Check& check, uint32_t line, const BoundedString& sourceLine,
   definition.constant = constant;
   check.definitions.push_back(definition);
   check.definitionOf.emplace(eightByteKey(label), check.definitions.size() - 1);
-  addKnownLabel(check.known, label, line, value, constant);
 
   if (label.bytes[0] == ';' || label.bytes[0] == '*') {
     add(check, line, kLabelColumn, Text::commentLabel, {shown(label.bytes, 1), shown(label)});

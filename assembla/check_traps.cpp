@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "shown_text.h"
 #include "source_format.h"
@@ -45,9 +46,27 @@ bool isRel(const TrapLine& line) {
   return isCode(columns(line.padded, kModeColumns), "rel");
 }
 
+// A label's name without its trailing blanks.
+std::string nameOf(const KnownLabel& label) {
+  size_t length = sizeof label.name;
+  while (length > 0 && label.name[length - 1] == ' ') --length;
+  return std::string(reinterpret_cast<const char*>(label.name), length);
+}
+
 const KnownLabel* named(const KnownLabels& known, const std::string& name) {
+  if (known.byName.empty()) {
+    known.byName.reserve(known.labels.size());
+    for (size_t i = 0; i < known.labels.size(); ++i)
+      known.byName.emplace(nameOf(known.labels[i]), i);
+  }
   const auto found = known.byName.find(name);
   return found == known.byName.end() ? nullptr : &known.labels[found->second];
+}
+
+// The first label given an address, or nullptr.
+const KnownLabel* atAddress(const KnownLabels& known, uint16_t address) {
+  const int32_t index = known.atAddress[address];
+  return index < 0 ? nullptr : &known.labels[static_cast<size_t>(index)];
 }
 
 std::string quoted(const std::string& value) {
@@ -103,7 +122,7 @@ std::string formInstead(const TrapLine& line, const std::string& operand,
              " is defined";
     }
     const unsigned byte = low ? label->value & 0xFF : label->value >> 8;
-    return what + quoted(label->name) + " is " + valueOf(*label) + ", so write " + hex8(byte) +
+    return what + quoted(nameOf(*label)) + " is " + valueOf(*label) + ", so write " + hex8(byte) +
            " in columns 18-19";
   }
   auto asByte = [&](long value, const std::string& what) {
@@ -139,8 +158,8 @@ std::string formInstead(const TrapLine& line, const std::string& operand,
     if (label != nullptr && offset >= 0) {
       const unsigned value =
           static_cast<uint16_t>(label->value + (operand[sign] == '-' ? -offset : offset));
-      return none + "an expression" + tail + quoted(label->name) + operand.substr(sign) + " is " +
-             hex16(value) + ": " + digitsForAddress(line, value);
+      return none + "an expression" + tail + quoted(nameOf(*label)) + operand.substr(sign) +
+             " is " + hex16(value) + ": " + digitsForAddress(line, value);
     }
   }
   return "";
@@ -154,23 +173,23 @@ Trap trap(uint32_t column, TrapSeverity severity, std::string_view tag, std::str
 std::optional<Trap> staleBranch(const TrapLine& line, const KnownLabels& known, int displacement) {
   const int      from   = line.address + kBranchSize;
   const unsigned target = static_cast<uint16_t>(from + displacement);
-  if (known.atAddress.count(static_cast<uint16_t>(target)) != 0) return std::nullopt;
+  if (atAddress(known, static_cast<uint16_t>(target)) != nullptr) return std::nullopt;
   for (int distance = 1; distance <= kStaleReach; ++distance) {
     for (int side : {-1, 1}) {
-      const auto address = static_cast<uint16_t>(target + side * distance);
-      const auto found   = known.atAddress.find(address);
-      const auto reach   = displacementTo(line, address);
-      if (found == known.atAddress.end() || !reach) continue;
-      const KnownLabel& label = known.labels[found->second];
+      const auto        address = static_cast<uint16_t>(target + side * distance);
+      const KnownLabel* found   = atAddress(known, address);
+      const auto        reach   = displacementTo(line, address);
+      if (found == nullptr || !reach) continue;
+      const KnownLabel& label = *found;
       return trap(kHexByteColumns.first, TrapSeverity::warning, "stale-branch",
                   "the branch goes to " + hex16(target) + ", where no label is, " +
                       std::to_string(distance) + (distance == 1 ? " byte " : " bytes ") +
-                      (side < 0 ? "after " : "before ") + quoted(label.name) + " at " +
+                      (side < 0 ? "after " : "before ") + quoted(nameOf(label)) + " at " +
                       hex16(address) +
                       ", as digits counted before a line was put in or taken out would; to "
                       "branch to " +
-                      quoted(label.name) + " write " + hex8(static_cast<unsigned>(*reach) & 0xFF) +
-                      " in columns 18-19");
+                      quoted(nameOf(label)) + " write " +
+                      hex8(static_cast<unsigned>(*reach) & 0xFF) + " in columns 18-19");
     }
   }
   return std::nullopt;
@@ -191,64 +210,54 @@ bool oneEditApart(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-void addKnownLabel(KnownLabels& known, const BoundedString& label, uint32_t line, uint16_t value,
-                   bool constant) {
-  std::string name(reinterpret_cast<const char*>(label.bytes), label.len);
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  known.labels.push_back(KnownLabel{name, line, value, constant});
-  known.byName.emplace(name, known.labels.size() - 1);
-  if (!constant) known.atAddress.emplace(value, known.labels.size() - 1);
-}
-
 HexByteTraps hexByteTraps(const TrapLine& line, const KnownLabels& known) {
-  HexByteTraps      out;
+  HexByteTraps   out;
+  const bool     rel  = isRel(line);
+  const uint8_t* at   = line.padded.bytes + offsetOf(kHexByteColumns);
+  const unsigned byte = hexDigitValue(at[0]) * 16 + hexDigitValue(at[1]);
+  // Most lines end their operand in column 19: no name and nothing unread, only the target.
+  const std::string unread = trimmed(text(line.padded, Columns{20, 6}));
+  if (unread.empty()) {
+    if (!rel) return out;
+    if (auto stale = staleBranch(line, known, static_cast<int8_t>(static_cast<uint8_t>(byte)))) {
+      out.traps.push_back(std::move(*stale));
+      out.branchSaid = true;
+    }
+    return out;
+  }
   const std::string operand = trimmed(text(line.padded, kOperandColumns));
   const std::string digits  = text(line.padded, kHexByteColumns);
-  const unsigned    byte    = hexDigitValue(static_cast<uint8_t>(digits[0])) * 16 +
-                        hexDigitValue(static_cast<uint8_t>(digits[1]));
-  const bool        rel    = isRel(line);
-  const unsigned    target = static_cast<uint16_t>(line.address + kBranchSize +
+  const unsigned    target  = static_cast<uint16_t>(line.address + kBranchSize +
                                                 static_cast<int8_t>(static_cast<uint8_t>(byte)));
   const std::string readAs =
       rel ? "'" + digits + "' is taken as the displacement, a branch to " + hex16(target)
           : "'" + digits + "' is taken as the byte $" + hex8(byte);
-  if (const KnownLabel* label = operand.size() > 2 ? named(known, operand) : nullptr) {
+  out.branchSaid = rel;
+  if (const KnownLabel* label = named(known, operand)) {
     std::string fix;
     if (!rel) {
       fix = "write " + hex8(label->value & 0xFF) + " (its low byte) or " + hex8(label->value >> 8) +
             " (its high byte) in columns 18-19";
     } else if (const auto distance = displacementTo(line, label->value)) {
-      fix = "to branch to " + quoted(label->name) + " write " +
+      fix = "to branch to " + quoted(nameOf(*label)) + " write " +
             hex8(static_cast<unsigned>(*distance) & 0xFF) + " in columns 18-19";
     } else {
       const int from = line.address + kBranchSize;
       const int away = static_cast<int16_t>(static_cast<uint16_t>(label->value - from));
-      fix = quoted(label->name) + " is " + std::to_string(away > 0 ? away - 127 : -128 - away) +
+      fix = quoted(nameOf(*label)) + " is " + std::to_string(away > 0 ? away - 127 : -128 - away) +
             " bytes beyond the reach of a branch from here (-128..+127 from " + hex16(from) + ")";
     }
     out.traps.push_back(trap(kOperandColumns.first, TrapSeverity::warning, "label-digits",
-                             quoted(label->name) + " is a label, " + valueOf(*label) + ", but " +
+                             quoted(nameOf(*label)) + " is a label, " + valueOf(*label) + ", but " +
                                  (rel ? "a branch" : "imm") +
                                  " reads only columns 18-19: " + readAs + "; " + fix));
-    out.branchSaid = rel;
     return out;
   }
-  const std::string unread = trimmed(text(line.padded, Columns{20, 6}));
-  if (!unread.empty()) {
-    const std::string form = formInstead(line, operand, known);
-    out.traps.push_back(trap(20, TrapSeverity::warning, "unread-columns",
-                             "columns 20-25 hold " + quoted(unread) +
-                                 ", which is not read: only columns 18-19 are, and " + readAs +
-                                 (form.empty() ? "" : "; " + form)));
-    out.branchSaid = rel;
-    return out;
-  }
-  if (rel) {
-    if (auto stale = staleBranch(line, known, static_cast<int8_t>(static_cast<uint8_t>(byte)))) {
-      out.traps.push_back(std::move(*stale));
-      out.branchSaid = true;
-    }
-  }
+  const std::string form = formInstead(line, operand, known);
+  out.traps.push_back(trap(20, TrapSeverity::warning, "unread-columns",
+                           "columns 20-25 hold " + quoted(unread) +
+                               ", which is not read: only columns 18-19 are, and " + readAs +
+                               (form.empty() ? "" : "; " + form)));
   return out;
 }
 
@@ -285,15 +294,15 @@ std::vector<Trap> unknownOperandNotes(const TrapLine& line, const KnownLabels& k
     if (label != nullptr && offset >= 0) {
       const auto value =
           static_cast<uint16_t>(label->value + (operand[sign] == '-' ? -offset : offset));
-      return {constantFor("the format has no expressions: " + quoted(label->name) +
+      return {constantFor("the format has no expressions: " + quoted(nameOf(*label)) +
                               operand.substr(sign) + " is " + hex16(value),
                           value)};
     }
   }
   for (const KnownLabel& label : known.labels) {
-    if (oneEditApart(operand, label.name)) {
+    if (oneEditApart(operand, nameOf(label))) {
       return {trap(kOperandColumns.first, TrapSeverity::note, "unknown-operand",
-                   "did you mean " + quoted(label.name) + ", defined at line " +
+                   "did you mean " + quoted(nameOf(label)) + ", defined at line " +
                        std::to_string(label.line) + "?")};
     }
   }

@@ -21,24 +21,21 @@ struct Trap {
   std::string      message;
 };
 
-// A label the source defines: its name without trailing blanks, its line, what it stands for.
+// A label that a line defined: its eight columns, its line, what it stands for.
 struct KnownLabel {
-  std::string name;
-  uint32_t    line;
-  uint16_t    value;
-  bool        constant;
+  uint8_t  name[8];
+  uint32_t line;
+  uint16_t value    = 0;
+  bool     constant = false;
 };
 
-// The source's labels in the order they are defined, found by name and by address.
+// The source's labels in the order they are defined, and the first label given each address
+// (its index, -1 for none); found by name once a line looks one up, after pass 1.
 struct KnownLabels {
-  std::vector<KnownLabel>                 labels;
-  std::unordered_map<std::string, size_t> byName;     // the first definition of a name
-  std::unordered_map<uint16_t, size_t>    atAddress;  // the first label given the address
+  std::vector<KnownLabel>                         labels;
+  std::vector<int32_t>                            atAddress = std::vector<int32_t>(65536, -1);
+  mutable std::unordered_map<std::string, size_t> byName;  // without trailing blanks
 };
-
-// Pass 1 defined label (its eight columns) at line with value, a constant or an address.
-void addKnownLabel(KnownLabels& known, const BoundedString& label, uint32_t line, uint16_t value,
-                   bool constant);
 
 // One line as the traps look at it: its 33 columns and the address pass 1 gave it.
 struct TrapLine {
