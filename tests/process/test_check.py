@@ -314,6 +314,19 @@ CASES = [
       (2, 18, "note", "unknown-operand", "the format has no expressions: 'LOOP'+1 is $0501"),
       (3, 18, "error", "unknown-operand", "no label 'LOPP' is defined"),
       (3, 18, "note", "unknown-operand", "did you mean 'LOOP', defined at line 1?")]),
+    # Each kind of edit, and a name two edits away, which gets no guess.
+    ("unknown-operand, did you mean",
+     [line("COUNT", "NOPimp"), line("", "JMPass", "CONT"), line("", "JMPass", "COUNTS"),
+      line("", "JMPass", "CUONT"), line("", "JMPass", "COUNX"), line("", "JMPass", "CXUNX")],
+     [(2, 18, "error", "unknown-operand", "no label 'CONT'"),
+      (2, 18, "note", "unknown-operand", "did you mean 'COUNT', defined at line 1?"),
+      (3, 18, "error", "unknown-operand", "no label 'COUNTS'"),
+      (3, 18, "note", "unknown-operand", "did you mean 'COUNT'"),
+      (4, 18, "error", "unknown-operand", "no label 'CUONT'"),
+      (4, 18, "note", "unknown-operand", "did you mean 'COUNT'"),
+      (5, 18, "error", "unknown-operand", "no label 'COUNX'"),
+      (5, 18, "note", "unknown-operand", "did you mean 'COUNT'"),
+      (6, 18, "error", "unknown-operand", "no label 'CXUNX'")]),
     # One finding for the long label, not the column 9, the opcode, the mode and the constant.
     ("shifted, by a long label", [b"LONGLABEL NOPimp"],
      [(1, 1, "error", "shifted", "the label 'LONGLABEL' has 9 characters and pushes 'NOPimp' "
