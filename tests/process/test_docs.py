@@ -72,6 +72,25 @@ def every_example_gives_what_the_documents_show():
                 expect_equal(run(source, "--labels"), shown, f"{document}: the labels")
 
 
+def anchors(document):
+    """The anchors of a document's headings, as GitHub makes them (outside fenced blocks)."""
+    with open(os.path.join(ROOT, document), encoding="utf-8") as f:
+        text = re.sub(r"^```.*?^```$", "", f.read(), flags=re.S | re.M)
+    return {re.sub(r"[^\w\- ]", "", heading.strip().lower()).replace(" ", "-")
+            for heading in re.findall(r"^#+ (.*)$", text, re.M)}
+
+
+@suite.test
+def every_link_to_a_part_of_the_guide_finds_it():
+    headings = anchors("docs/guide.md")
+    for document, prefix in (("docs/guide.md", ""), ("README.md", "docs/guide.md"),
+                             ("docs/web.md", "guide.md"), ("docs/internals.md", "guide.md")):
+        with open(os.path.join(ROOT, document), encoding="utf-8") as f:
+            links = re.findall(r"\]\(" + re.escape(prefix) + r"#([^)]+)\)", f.read())
+        for link in links:
+            expect(link in headings, f"{document}: #{link} names no heading of the guide")
+
+
 @suite.test
 def the_readmes_template_is_ten_lines_under_a_ruler():
     kind, text = blocks("README.md")[0]

@@ -5,6 +5,7 @@ import { makeChecker } from './checker.js';
 import { makeEditor } from './editor.js';
 import { followEditor } from './explainer.js';
 import { wireRun } from './runner.js';
+import { makeSourceName } from './source_name.js';
 import { wireExamples, wireOpenSource, wireTables } from './sources.js';
 import { STORE, fromStored, keep, kept } from './storage.js';
 import { makeScreen } from './terminal.js';
@@ -33,10 +34,12 @@ async function start() {
     ['vessanto.txt', core.codePage.toBytes(toFileText(editor.text))], ['dicotomi.txt', tables.table]]);
   const view = { summary: $('summary'), list: $('findings') };
   const check = makeChecker(page, drive, view);
+  const sourceName = makeSourceName($('source-name'));
   const editor = makeEditor(
     { ruler: $('ruler'), gutter: $('gutter'), highlight: $('highlight'), area: $('source') },
     (text, cut) => {
       keep(STORE.source, text);
+      sourceName.edited(text);
       if (cut.length) note(`line ${cut.join(', ')} cut to 33 columns`);
       check();
       explainLine();
@@ -48,7 +51,8 @@ async function start() {
     const { text, lfAlone } = fromFileText(core.codePage.toText(bytes));
     editor.text = text;
     keep(STORE.source, text);
-    note(lfAlone ? `${word}: LF line ends converted to CR LF` : word);
+    sourceName.loaded(word, text);
+    note(lfAlone ? `${word}: LF line ends converted to CR LF` : '');
     check();
     explainLine();
   }
@@ -61,6 +65,7 @@ async function start() {
 
   if (kept(STORE.source) !== null) {
     editor.text = kept(STORE.source);
+    sourceName.loaded('vessanto.txt', editor.text);
     check();
     explainLine();
   } else {
