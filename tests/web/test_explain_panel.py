@@ -174,7 +174,7 @@ def every_kind_of_line_is_explained_as_the_text_form_says():
         expect_panel_says(number, SOURCE, f"line {number}")
     if os.environ.get("EXPLAIN_SCREENSHOT"):
         # The store's panel under the run's first screen, the window tall enough for both.
-        DRIVER.set_window_size(1500, 1250)
+        DRIVER.set_window_size(1500, 1700)
         DRIVER.find_element(By.ID, "run").click()
         wait_until("return page.state === 'assembla' && page.screen.waits > 0"
                    " && page.screen.pendingWrites === 0", "the run's first screen")
