@@ -28,4 +28,5 @@ status=0
 /usr/bin/python3 tests/web/test_core.py || status=1
 /usr/bin/python3 tests/web/test_page.py || status=1
 /usr/bin/python3 tests/web/test_stepping.py || status=1
+/usr/bin/python3 tests/web/test_explain_panel.py || status=1
 [ "$status" -eq 0 ]

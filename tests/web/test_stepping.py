@@ -81,7 +81,7 @@ def shown():
     drawn = {}
     for row in DRIVER.find_elements(By.CSS_SELECTOR, "#step-registers .reg"):
         name = row.get_attribute("data-name")
-        bits = "".join(cell.text for cell in row.find_elements(By.CSS_SELECTOR, ".bits:not(.names) span"))
+        bits = "".join(cell.text for cell in row.find_elements(By.CSS_SELECTOR, ".step-bits:not(.names) span"))
         drawn[name] = (row.find_element(By.CSS_SELECTOR, ".hex").text, bits)
     return s, drawn
 

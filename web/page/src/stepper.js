@@ -25,7 +25,7 @@ function cell(text, className) {
 }
 
 function bits(text) {
-  const row = cell('', 'bits');
+  const row = cell('', 'step-bits');
   for (const bit of text) row.append(cell(bit, bit === '1' ? 'b1' : 'b0'));
   return row;
 }
@@ -41,7 +41,7 @@ function drawRegisters(state) {
   }
   const flags = cell('', 'reg flags');
   flags.dataset.name = 'P';
-  const names = cell('', 'bits names');
+  const names = cell('', 'step-bits names');
   for (const name of state.flags.names) names.append(cell(name));
   const column = cell('', 'column');
   column.append(names, bits(state.flags.bits));
