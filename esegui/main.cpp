@@ -14,8 +14,6 @@
 #include "way_out.h"
 #include "words.h"
 
-static constexpr uint16_t kUnit = 0x0030;
-
 static constexpr ProgramOptions kOptions = {
     "esegui",
     {"--trace", "--end"},

@@ -2,7 +2,8 @@
 written as vessanto.txt with CR LF, gives under assembla --check each line of the findings
 block after it, and under assembla --labels the labels block after it, byte for byte; an
 explain block, its first row the command, is what --explain writes for the source block
-before it, byte for byte; every
+before it, byte for byte; a run block, its first row an esegui command, is what esegui writes
+for the code of the source block before it, byte for byte; every
 command block, run by bash, writes each line of the findings block after it."""
 
 import os
@@ -12,6 +13,7 @@ import subprocess
 from harness import Suite, expect, expect_equal, program, program_env, scratch_dir, source_root, write_file
 
 ASSEMBLA = program("ASSEMBLA")
+ESEGUI = program("ESEGUI")
 ROOT = source_root()
 with open(os.path.join(ROOT, "data", "dicotomi.txt"), "rb") as _f:
     TABLE = _f.read()
@@ -32,6 +34,18 @@ def run(source, *options):
         done = subprocess.run([ASSEMBLA, *options], cwd=drive, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, env=program_env(), timeout=60)
         expect_equal(sorted(os.listdir(drive)), ["dicotomi.txt", "vessanto.txt"], "no file")
+    return done.stdout.decode("utf-8")
+
+
+def run_code(source, *options):
+    """esegui with options on the code that assembla makes of source."""
+    with scratch_dir() as drive:
+        write_file(drive, "vessanto.txt", source)
+        write_file(drive, "dicotomi.txt", TABLE)
+        subprocess.run([ASSEMBLA], cwd=drive, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       env=program_env(), timeout=60, check=True)
+        done = subprocess.run([ESEGUI, *options], cwd=drive, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, env=program_env(), timeout=60)
     return done.stdout.decode("utf-8")
 
 
@@ -62,6 +76,11 @@ def every_example_gives_what_the_documents_show():
                 # "$ assembla --explain LINES", then what it writes for the source above it.
                 command, written = shown.split("\n", 1)
                 expect_equal(run(source, *command.split()[2:]), written, f"{document}: {command}")
+            if next_kind == "run" and source is not None:
+                # "$ esegui --trace", then what it writes for the code of the source above it.
+                command, written = shown.split("\n", 1)
+                expect_equal(run_code(source, *command.split()[2:]), written,
+                             f"{document}: {command}")
             if kind != "source":
                 continue
             if next_kind == "findings":
