@@ -1,6 +1,8 @@
 // The source's lines placed on the code: the one unit that reaches into the assembler's stages.
 #include "source_map.h"
 
+#include <memory>
+
 #include "bit_file.h"
 #include "host.h"
 #include "line_values.h"
@@ -34,9 +36,9 @@ bool sourceFilesPresent() {
 }
 
 bool mapSource(const std::string& code, SourceMap& map, std::string& problem) {
-  // As the assembler's, the tables live to the end of the program.
-  SymbolTable* symbols = new SymbolTable;
-  OpcodeTable* opcodes = new OpcodeTable;
+  // Large for the stack; freed on return, as nothing of them is kept.
+  const auto symbols = std::make_unique<SymbolTable>();
+  const auto opcodes = std::make_unique<OpcodeTable>();
   walkPass1(*symbols, HERE, [](const SourceLine&, const Pass1Line&) {});
   loadOpcodeTable(*opcodes);
   map.lines.clear();

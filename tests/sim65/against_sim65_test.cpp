@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int kSequences = 3000;
+constexpr int kSequences = 10000;
 constexpr int kLength    = 24;
 
 // sim65 (2.19) takes ROL abx, $3E, for an instruction of two bytes, and runs its operand's high
@@ -63,15 +64,25 @@ Outcome runSim65(const std::string& program, const Image& image, const std::stri
     std::fwrite(image.memory.data(), 1, image.memory.size(), f);
     std::fclose(f);
   }
-  const std::string command = program + " -c -x 10000000 " + file + " 2>" + file + ".err";
-  FILE*             pipe    = popen(command.c_str(), "r");
-  std::string       output;
-  char              chunk[65536];
+  // A run astray may call write() again and again: what comes after the first dump and the
+  // cycles is cut off, and sim65 ends at the closed pipe.
+  // The shell's own words on a crash of sim65 go nowhere: the outcome tells it.
+  const std::string command = "exec 2>/dev/null; " + program + " -c -x 1000000 " + file + " 2>" +
+                              file + ".err | head -c " + std::to_string(kDumped + 32);
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    out.trouble = "cannot start " + command;
+    return out;
+  }
+  std::string output;
+  char        chunk[65536];
   for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, got);
   const int   status = pclose(pipe);
   std::string errors;
   if (FILE* f = std::fopen((file + ".err").c_str(), "rb")) {
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) errors.append(chunk, got);
+    // Its first lines say enough: a run astray may write a warning at every instruction.
+    errors.resize(std::fread(chunk, 1, 4096, f));
+    std::memcpy(errors.data(), chunk, errors.size());
     std::fclose(f);
   }
   if (std::getenv("SEQUENCE") == nullptr) std::remove(file.c_str());
@@ -83,7 +94,11 @@ Outcome runSim65(const std::string& program, const Image& image, const std::stri
           static_cast<int>(std::strtol(errors.c_str() + address + 12, nullptr, 16));
     }
   }
-  if (output.size() < kDumped || status != 0) {
+  // The dump, then "N cycles" and the end: anything else is a run that did not end as planned.
+  const std::string tail   = output.size() >= kDumped ? output.substr(kDumped) : "";
+  const size_t      digits = tail.find_first_not_of("0123456789");
+  if (status != 0 || digits == 0 || digits == std::string::npos ||
+      tail.substr(digits) != " cycles\n") {
     out.trouble = "sim65 status " + std::to_string(status) + ": " + errors.substr(0, 200);
     return out;
   }
@@ -104,6 +119,8 @@ Outcome runCore(const Image& image) {
   static thread_local Cpu cpu;
   cpu = Cpu{};
   load(cpu, 0, image.memory.data(), image.memory.size());
+  // What sim65 holds past the image: $FF, and its reset vector.
+  for (uint32_t at = kImageEnd; at < kMemoryBytes; ++at) cpu.memory[at] = 0xFF;
   cpu.memory[0xFFFC] = static_cast<uint8_t>(image.entry);
   cpu.memory[0xFFFD] = static_cast<uint8_t>(image.entry >> 8);
   cpu.r.pc           = image.entry;
@@ -218,7 +235,8 @@ TEST(AgainstSim65, RandomSequencesAgreeOnRegistersFlagsMemoryAndCycles) {
   const std::string dir = testing::TempDir();
   std::mt19937      calibration(1);
   const Image       empty    = makeImage(calibration, 0, kLeftOut);
-  const Outcome     emptySim = runSim65(sim65, empty, dir + "sim65-empty.bin"),
+  const Outcome     emptySim = runSim65(sim65, empty,
+                                        dir + "sim65-" + std::to_string(getpid()) + "-empty.bin"),
                 emptyCore    = runCore(empty);
   ASSERT_TRUE(emptySim.ran) << emptySim.trouble;
   ASSERT_TRUE(emptyCore.ran) << emptyCore.trouble;
