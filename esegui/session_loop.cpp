@@ -58,19 +58,36 @@ std::string where(const Session& session, int address) {
          hex4(static_cast<unsigned>(address)) + ")";
 }
 
-// The view follows the page-zero bytes the program works on, unless m chose one.
+// The view follows the page-zero bytes the program works on, unless m chose one: those the
+// last instruction touched, else, when the quarter in view holds no changed byte, the last
+// quarter that does (a run of many instructions keeps no record of them).
 void followPageZero(Session& session, bool& viewChosen) {
-  if (viewChosen || !session.stepped) return;
+  if (viewChosen) return;
   const StepRecord& last = session.last;
-  for (int i = last.writes - 1; i >= 0; --i) {
-    if (last.written[i].address < 0x100) {
-      session.view = static_cast<uint16_t>(last.written[i].address & 0xC0);
-      return;
+  if (session.stepped) {
+    for (int i = last.writes - 1; i >= 0; --i) {
+      if (last.written[i].address < 0x100) {
+        session.view = static_cast<uint16_t>(last.written[i].address & 0xC0);
+        return;
+      }
+    }
+    for (int i = last.reads - 1; i >= 0; --i) {
+      if (last.read[i].address < 0x100) {
+        session.view = static_cast<uint16_t>(last.read[i].address & 0xC0);
+        return;
+      }
     }
   }
-  for (int i = last.reads - 1; i >= 0; --i) {
-    if (last.read[i].address < 0x100) {
-      session.view = static_cast<uint16_t>(last.read[i].address & 0xC0);
+  auto changedIn = [&](int quarter) {
+    for (int at = quarter; at < quarter + 0x40; ++at) {
+      if (session.cpu.memory[at] != session.atStart[at]) return true;
+    }
+    return false;
+  };
+  if (changedIn(session.view)) return;
+  for (int quarter = 0xC0; quarter >= 0; quarter -= 0x40) {
+    if (changedIn(quarter)) {
+      session.view = static_cast<uint16_t>(quarter);
       return;
     }
   }

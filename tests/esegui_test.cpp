@@ -232,6 +232,19 @@ TEST_F(EseguiTest, CommandsStepRunToLinesAndBreakpoints) {
   }
 }
 
+// A run of many instructions keeps no record of them: the page-zero view still goes to the
+// quarter the program changed.
+TEST_F(EseguiTest, ThePageZeroViewFollowsTheProgramsBytes) {
+  assemble(shipped("examples/moltipli.txt"));
+  std::string problem;
+  ASSERT_EQ(load(problem), 0) << problem;
+  memory.setKeys("b 21\rg\rq\r");
+  EXPECT_EQ(runCommands(theConsole(), session), 0);
+  EXPECT_EQ(row(16), "page zero   * written by the last instruction, + changed since the start");
+  EXPECT_EQ(row(17).substr(0, 4), "00C0");
+  EXPECT_EQ(row(20), "00F0 +1B+06 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+}
+
 // The stops that are not the program's own end, and their statuses.
 TEST_F(EseguiTest, UndocumentedOpcodesAndTheStepLimitEndWithTheirStatus) {
   auto bitsOf = [](std::initializer_list<uint8_t> code) {

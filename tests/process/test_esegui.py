@@ -2,6 +2,7 @@
 pseudo-terminal (keys, breakpoints, the memory view, Ctrl-C, the terminal given back)."""
 
 import os
+import signal
 
 from harness import (Skipped, Suite, expect, expect_equal, program, records, run_program,
                      scratch_dir, screen_of, shipped_table, source_root, write_file)
@@ -210,6 +211,16 @@ def on_a_terminal_ctrl_c_ends_with_255_and_gives_the_terminal_back():
             expect_equal(pane.end(), 255, "status")  # the terminal's settings as they were
             rows = pane.resume()
             expect(any("^C" in row for row in rows), "the ^C")
+
+
+@suite.test
+def on_a_terminal_an_ending_signal_gives_the_terminal_back_first():
+    with scratch_dir() as drive:
+        assembled(drive, "somma16")
+        with Pane(drive, ESEGUI) as pane:
+            start(pane)
+            os.kill(pane.program_pid(ESEGUI), signal.SIGTERM)
+            expect_equal(pane.end(), 128 + signal.SIGTERM, "status")  # the settings as before
 
 
 if __name__ == "__main__":
