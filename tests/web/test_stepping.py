@@ -5,6 +5,7 @@ it and to the end, Reset, the memory view's last write, and the share link that 
 Environment: ASSEMBLA, ESEGUI (native builds), WEB_SITE, SOURCE_ROOT; WEB_STEP_SCREENSHOT=file.png
 also saves a picture of the page stopped at the breakpoint."""
 
+import json
 import os
 import re
 import tempfile
@@ -45,6 +46,7 @@ def wait_until(script, what, timeout=20):
 def open_page(url=URL):
     DRIVER.get(URL)
     DRIVER.execute_script("localStorage.clear()")
+    DRIVER.get("about:blank")  # a link to the same page would change only its address
     DRIVER.get(url)
     wait_until("return page && page.ready && !page.checking", "the page")
 
@@ -160,10 +162,15 @@ def a_share_link_opens_its_source():
     link = DRIVER.find_element(By.ID, "share-link").get_attribute("value")
     expect(link.startswith(URL) and "#source=" in link, f"the link {link!r}")
     DRIVER.find_element(By.ID, "share-copy").click()
-    DRIVER.get("about:blank")
+    # A page opened from the link, and the open page sent to it.
     open_page(link)
     expect_equal(DRIVER.find_element(By.ID, "source").get_attribute("value"), text,
                  "the source the link opens")
+    open_page()
+    expect(DRIVER.find_element(By.ID, "source").get_attribute("value") != text, "another source")
+    DRIVER.execute_script("window.location.hash = arguments[0]", link.split("#", 1)[1])
+    wait_until(f"return document.getElementById('source').value === {json.dumps(text)}",
+               "the source of the link in the open page")
 
 
 if __name__ == "__main__":

@@ -67,14 +67,21 @@ async function start() {
   wireStepper(page, editor);
   wireShare(editor, note);
 
-  const linked = sourceOfLink();
-  if (linked !== null) {
+  // A link's source, at the start or when the address changes to another link.
+  function openLinked() {
+    const linked = sourceOfLink();
+    if (linked === null) return false;
     editor.text = linked;
     keep(STORE.source, linked);
     sourceName.loaded('vessanto.txt', linked);
     note('the source of the link');
     check();
     explainLine();
+    return true;
+  }
+  window.addEventListener('hashchange', openLinked);
+  if (openLinked()) {
+    page.linked = true;
   } else if (kept(STORE.source) !== null) {
     editor.text = kept(STORE.source);
     sourceName.loaded('vessanto.txt', editor.text);
