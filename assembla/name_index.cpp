@@ -13,9 +13,11 @@
 // The same unit as the table: a stop for memory here is memory for labels.
 static constexpr uint16_t kUnit = 0x0012;
 
-// The name's word times an odd constant, 64 by 64 bits to 128, the two halves folded: every
-// byte reaches every bit of the slot number in one multiply, so that names differing only in
-// their last characters (L0000001, L0000002) do not fall into long runs of neighbouring slots.
+// Not the tables' firstSlot (hash_probe.h): a name's last characters are its word's top bytes,
+// which a product's top bits alone would spread over few slots. The word times the same odd
+// constant, 64 by 64 bits to 128, the two halves folded: every byte reaches every bit of the
+// slot number in one multiply, so that names differing only in their last characters
+// (L0000001, L0000002) do not fall into long runs of neighbouring slots.
 static uint32_t slotHash(uint64_t key, int len) {
   key ^= static_cast<uint64_t>(len) << 60;
   const unsigned __int128 product = static_cast<unsigned __int128>(key) * 0x9E3779B97F4A7C15ULL;

@@ -20,16 +20,18 @@ BoundedString nameText(const SymbolName& held) {
   return text;
 }
 
+// All eight bytes moved, whatever the length: a field's storage holds them.
 static void setName(SymbolName& held, const BoundedString& name) {
   held.len = static_cast<uint8_t>(name.len < 8 ? name.len : 8);
-  std::memcpy(held.bytes, name.bytes, held.len);
+  std::memcpy(held.bytes, name.bytes, 8);
 }
 
 int16_t hashLabel(const BoundedString& name) {
   // The codes of positions 1 to 8; positions past the name's length read as blanks.
+  uint64_t word = eightByteKey(name);
+  if (name.len < 8) word |= eightByteKey(kEightBlankBytes, 8) << (8 * name.len);
   uint8_t code[8];
-  std::memcpy(code, kEightBlankBytes, 8);
-  std::memcpy(code, name.bytes, name.len < 8 ? name.len : 8);
+  std::memcpy(code, &word, 8);
   // The low five weights wrap at 16 bits and are read as signed before the high three join.
   uint16_t low = 0;
   for (int i = 0, weight = 1; i < 5; ++i, weight *= 10) {
