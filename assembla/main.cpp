@@ -1,9 +1,8 @@
 // assembla: assembles a:\vessanto.txt into a:\listing.txt and a:\macchin.dat.
-#include "check.h"
+#include "assembla_modes.h"
 #include "command_line.h"
 #include "fatal.h"
 #include "host.h"
-#include "labels.h"
 #include "run.h"
 #include "source.h"
 
@@ -37,10 +36,6 @@ int main(int argc, char** argv) {
   setHost(posixHost());
   const ModeChosen chosen = takeCommandLine(argc, argv, kOptions);
   stopIfStackShort(kRunStackBytes);
-  if (chosen.mode >= 0) {
-    if (!chosen.file.empty()) host().nameFile(kSourceName, chosen.file);
-    Run* run = new Run(theConsole());  // lives to the end of the process
-    host().endProcess(chosen.mode == 0 ? runCheck(*run) : runLabels(*run));
-  }
-  runAssemblerProgram();
+  if (!chosen.file.empty()) host().nameFile(kSourceName, chosen.file);
+  startAssembla(static_cast<AssemblaMode>(chosen.mode));
 }

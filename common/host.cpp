@@ -34,7 +34,7 @@ constexpr ErrnoCode kErrnoCodes[] = {
 }  // namespace
 
 Host& host() {
-  return current != nullptr ? *current : posixHost();
+  return current != nullptr ? *current : processHost();
 }
 
 void setHost(Host& replacement) {

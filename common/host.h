@@ -104,3 +104,6 @@ Host& host();
 void  setHost(Host& replacement);
 // The real host of the running process (files in the working directory, the terminal).
 Host& posixHost();
+// The host a process of this platform has before any setHost, and again when an in-memory
+// host it held goes: the POSIX host in a terminal, the page's host in WebAssembly.
+Host& processHost();

@@ -306,3 +306,7 @@ Host& posixHost() {
   static PosixHost theHost;
   return theHost;
 }
+
+Host& processHost() {
+  return posixHost();
+}

@@ -35,7 +35,7 @@ Host& webHost() {
 }
 
 // In the page the process's own host is this one.
-Host& posixHost() {
+Host& processHost() {
   return webHost();
 }
 

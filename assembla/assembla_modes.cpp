@@ -1,0 +1,15 @@
+// assembla's modes: the option modes on a run of their own, else the run at its screen.
+#include "assembla_modes.h"
+
+#include "check.h"
+#include "host.h"
+#include "labels.h"
+#include "run.h"
+
+void startAssembla(AssemblaMode mode) {
+  if (mode != AssemblaMode::run) {
+    Run* run = new Run(theConsole());  // lives to the end of the process
+    host().endProcess(mode == AssemblaMode::check ? runCheck(*run) : runLabels(*run));
+  }
+  runAssemblerProgram();
+}

@@ -1,0 +1,9 @@
+// assembla's modes, started one way by the terminal's main and by the page's entry point.
+#pragma once
+
+// The modes in the order of the options' list: the run at its screen, --check, --labels.
+enum class AssemblaMode { run = -1, check = 0, labels = 1 };
+
+// The mode to its end: an option's mode ends the process with its status, the run as every
+// host ends it. The option's mode has left the screen alone already (leavePlainly).
+[[noreturn]] void startAssembla(AssemblaMode mode);
