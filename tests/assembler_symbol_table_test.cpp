@@ -37,7 +37,7 @@ bool isDuplicate(const LabelDefined& defined) {
 
 // A name's value, 0 for a name not held.
 int16_t lookup(const SymbolTable& table, std::string_view name) {
-  const SymbolRecord* held = findLabel(table, field(8, name));
+  const IndexSlot* held = findLabel(table, field(8, name));
   return held == nullptr ? 0 : held->value;
 }
 
