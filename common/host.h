@@ -104,6 +104,11 @@ Host& host();
 void  setHost(Host& replacement);
 // The real host of the running process (files in the working directory, the terminal).
 Host& posixHost();
+// The current host's key byte (its readKeyByte), as the Console asks for one: its one way to a
+// key. Natively a call through the interface; in the page a direct call of the page's host, so
+// that the build finds every function on the way to a key by itself and makes each able to
+// suspend (web/CMakeLists.txt).
+int keyByte(int timeoutMs);
 // The host a process of this platform has before any setHost, and again when an in-memory
 // host it held goes: the POSIX host in a terminal, the page's host in WebAssembly.
 Host& processHost();

@@ -310,3 +310,7 @@ Host& posixHost() {
 Host& processHost() {
   return posixHost();
 }
+
+int keyByte(int timeoutMs) {
+  return host().readKeyByte(timeoutMs);
+}
