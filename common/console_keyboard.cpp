@@ -4,6 +4,7 @@
 #include "console.h"
 #include "fatal.h"
 #include "host.h"
+#include "way_out.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "place.h"
-#include "way_out.h"
 
 // How a file is opened; each returns 0 or one of the fatal stop's codes.
 enum class FileAccess {
@@ -24,12 +23,16 @@ inline constexpr int kEndOfInput  = -2;  // the keyboard has no more bytes (not 
 inline constexpr int kInterrupted = -3;  // the interrupt key was pressed while waiting
 inline constexpr int kResumed     = -4;  // stopped and continued: the terminal shows another screen
 
-// The code a failed host call stops with; every unnamed errno gets kOtherFailure.
+// The code a failed host call stops with when no other names the failure.
 inline constexpr int kOtherFailure = 1;
-int                  codeForErrno(int errnoValue, FileAccess access);
 
 struct Host {
   virtual ~Host() = default;
+
+  // The way out's marks for this host's process (way_out.cpp): whether a way out has begun,
+  // and whether an option's mode leaves the screen alone. A new host (a test's) has neither.
+  volatile std::sig_atomic_t wayOutHasBegun    = 0;
+  bool                       leavesScreenAlone = false;
 
   // Calls marked [signal-safe] are made from signal handlers too (by the way out, way_out.h):
   // a host implements them with calls that are safe there, and without memory.
