@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bit_file.h"
+#include "check_traps.h"
 #include "console.h"
 #include "fatal.h"
 #include "files.h"
@@ -86,6 +87,7 @@ enum class Text {
   directive,
   commentLabel,
   branchNearest,
+  trap,
 };
 
 struct TextEntry {
@@ -116,7 +118,7 @@ constexpr TextEntry kTexts[] = {
   {Text::hashLabelValue,       Severity::warning, "hash-label-value",      "'{}' begins with '#' and lands in bucket {} behind '{}', so it takes columns 18-25 as its number ({}) instead of the line's address {}"},
   {Text::blankOperand,         Severity::warning, "blank-operand",         "column 18 is blank in mode '{}': no label is looked up and the line repeats the operand bits of the line before ({}): it emits {}"},
   {Text::lineFeed,             Severity::warning, "line-feed",             "a line feed without a carriage return does not end a line: what follows is read as this line; convert the file to CR LF with: sed -i 's/\\r*$/\\r/' {} (or unix2dos {})"},
-  {Text::tab,                  Severity::warning, "tab",                   "a tab counts as one column and is not expanded: the fields after it are not where an editor shows them"},
+  {Text::tab,                  Severity::warning, "tab",                   "a tab counts as one column and is not expanded: the fields after it are not where an editor shows them; use blanks"},
   {Text::column9,              Severity::warning, "column-9",              "column 9 holds '{}', which is never read: a label is at most eight characters ('{}')"},
   {Text::addressWraps,         Severity::warning, "address-wraps",         "the code of this line runs past $FFFF: the addresses go on from $0000"},
   {Text::endMark,              Severity::warning, "end-mark",              "a 1Ah byte (Ctrl-Z) ends the file here: the {} bytes after it are not read"},
@@ -124,7 +126,7 @@ constexpr TextEntry kTexts[] = {
   {Text::branchTargetOutside,  Severity::warning, "branch-target",         "the branch goes to {}, where no line's code is; a displacement reaches -128..+127 bytes from the next instruction, {} to {} from here"},
   {Text::branch,               Severity::note,    "branch",                "branches to {}"},
   {Text::branchToLabel,        Severity::note,    "branch",                "branches to {} ({})"},
-  {Text::noLineEnds,           Severity::error,   "no-line-ends",          "the file has line feeds but no carriage return, so a run reads it all as one line; convert it to CR LF with: sed -i 's/\\r*$/\\r/' {} (or unix2dos {})"},
+  {Text::noLineEnds,           Severity::error,   "no-line-ends",          "the file has line feeds but no carriage return, so a run reads it all as one line; convert it to CR LF with: sed -i 's/\\r*$/\\r/' {} (or unix2dos {}), or in nano write it out with Ctrl-O, Alt-D (DOS Format), Enter"},
   {Text::numberCut,            Severity::warning, "number-cut",            "the number '{}' goes on past column 25: only '{}' in columns 18-25 is read, so '{}' is {}, not {}; a number ends in column 25"},
   {Text::column9Early,         Severity::warning, "column-9",              "column 9 holds '{}': the instruction '{}' starts one column early: mnemonics start in column 10"},
   {Text::shifted,              Severity::error,   "shifted",               "the line is shifted right by {} column{}: '{}' starts in column {}; a label starts in column 1, the mnemonic in 10, the mode in 13, the operand in 18"},
@@ -137,6 +139,7 @@ constexpr TextEntry kTexts[] = {
   {Text::directive,            Severity::note,    "unknown-opcode",        "'{}' is no instruction here: {}"},
   {Text::commentLabel,         Severity::warning, "comment-label",         "'{}' in column 1 starts the label '{}', not a comment: a comment line has ';' or '*' in column 10, and columns 26-33 are free for remarks"},
   {Text::branchNearest,        Severity::note,    "branch",                "branches to {}, where no label is; the nearest: {}"},
+  {Text::trap,                 Severity::note,    "",                      "{}"},  // severity and tag of its own
 };
 // clang-format on
 
@@ -153,38 +156,34 @@ const TextEntry& entryOf(Text text) {
 }
 
 struct Finding {
-  uint32_t    line;
-  uint32_t    column;
-  Text        text;
-  std::string message;
+  uint32_t         line;
+  uint32_t         column;
+  Text             text;
+  std::string      message;
+  Severity         severity = entryOf(text).severity;
+  std::string_view tag      = entryOf(text).tag;
 };
 
-// A label that a line defined: its eight columns and the line.
-struct Definition {
-  uint8_t  name[8];
-  uint32_t line;
-  uint16_t value    = 0;
-  bool     constant = false;
-};
+using Definition = KnownLabel;  // a label that a line defined, where the traps find it too
 
 constexpr int kAddresses = 65536;
 
 struct Check {
-  Run&                                    run;
-  std::vector<Finding>                    findings;
-  std::vector<uint16_t>                   lineAddresses;  // pass 1's address of every line
-  std::vector<Definition>                 definitions;
-  std::vector<int32_t>                    addressLabel;  // the first label given an address
-  std::vector<uint32_t>                   codeLine;      // the line whose code holds an address
-  std::vector<bool>                       codeStarts;    // a line's code starts here
-  uint16_t                                endAddress = kStartAddress;
-  uint64_t                                records    = 0;  // what the run writes to the bit file
-  std::unordered_map<std::string, size_t> loosely;         // definitions by letters only
-  std::unordered_map<std::string, size_t> trimmed;         // definitions without outer blanks
-  std::unordered_map<uint64_t, size_t>    definitionOf;    // a name's eight bytes: its definition
+  Run&                     run;
+  KnownLabels              known;  // the labels, as the traps look them up too
+  std::vector<Finding>     findings;
+  std::vector<uint16_t>    lineAddresses;  // pass 1's address of every line
+  std::vector<Definition>& definitions  = known.labels;
+  std::vector<int32_t>&    addressLabel = known.atAddress;  // the first label given it
+  std::vector<uint32_t>    codeLine;                        // the line whose code holds an address
+  std::vector<bool>        codeStarts;                      // a line's code starts here
+  uint16_t                 endAddress = kStartAddress;
+  uint64_t                 records    = 0;               // what the run writes to the bit file
+  std::unordered_map<std::string, size_t> loosely;       // definitions by letters only
+  std::unordered_map<std::string, size_t> trimmed;       // definitions without outer blanks
+  std::unordered_map<uint64_t, size_t>    definitionOf;  // a name's eight bytes: its definition
 
-  explicit Check(Run& owner)
-      : run(owner), addressLabel(kAddresses, -1), codeLine(kAddresses, 0), codeStarts(kAddresses) {}
+  explicit Check(Run& owner) : run(owner), codeLine(kAddresses, 0), codeStarts(kAddresses) {}
 };
 
 // ---- Texts ----------------------------------------------------------------------------------
@@ -211,6 +210,29 @@ std::string number(uint64_t value) {
 void add(Check& check, uint32_t line, uint32_t column, Text text,
          std::initializer_list<std::string> arguments = {}) {
   check.findings.push_back(Finding{line, column, text, fill(entryOf(text).pattern, arguments)});
+}
+
+// A tab or a line feed among the fields, or line feeds without a CR, is the cause of what else
+// is said of its line: it comes first, and only the errors of the run's flags stay beside it.
+bool isCause(const Finding& finding) {
+  const bool inFields = finding.column < static_cast<uint32_t>(kPastOperand);
+  return finding.text == Text::noLineEnds ||
+         ((finding.text == Text::tab || finding.text == Text::lineFeed) && inFields);
+}
+
+// What the bytes of a line are, said whatever its fields are.
+bool isByteLevel(const Finding& finding) {
+  return finding.text == Text::tab || finding.text == Text::lineFeed ||
+         finding.text == Text::endMark || finding.text == Text::noLineEnds;
+}
+
+// The traps' findings, each with its own severity and tag.
+void addTraps(Check& check, uint32_t line, const std::vector<Trap>& traps) {
+  static constexpr Severity kSeverities[] = {Severity::error, Severity::warning, Severity::note};
+  for (const Trap& trap : traps) {
+    check.findings.push_back(Finding{line, trap.column, Text::trap, trap.message,
+                                     kSeverities[static_cast<int>(trap.severity)], trap.tag});
+  }
 }
 
 // ---- Fields ---------------------------------------------------------------------------------
@@ -737,125 +759,127 @@ std::string operandBitsShown(const BoundedString& bits) {
   return "'" + shown(bits, true) + "'";
 }
 
-// What pass 2 made of one line, as its findings read it.
-struct LineSeen {
-  uint32_t             line;
-  const BoundedString& sourceLine;
-  const Pass2Line&     done;
-  const LineCarry&     before;
-  BoundedString        opcode, modeCode, operand;
-};
-
-// The opcode that the last line found in the table, for the lines that repeat it.
-struct LastFound {
-  BoundedString opcode{kOpcodeColumns.count};
-  uint32_t      line = 0;
-};
-
-// A line shifted right, or an opcode that is not in the table.
-void findOpcodeFaults(Check& check, const LineSeen& seen, int shift, LastFound& last) {
-  const uint32_t line = seen.line;
-  if (shift > 0) {
-    forgetLabelFindings(check, line);
-    const BoundedString key =
-        columns(seen.sourceLine, Columns{kOpcodeColumn + shift, kOpcodeWidth});
-    add(check, line, kLabelColumn, Text::shifted,
-        {number(static_cast<uint64_t>(shift)), shift == 1 ? "" : "s", shown(key),
-         number(static_cast<uint64_t>(kOpcodeColumn + shift))});
-  } else if (seen.done.errors.unknownOpcode) {
-    const BoundedString& previousOpcode = seen.before.opcodeBits;
-    const int repeated = previousOpcode.len == 8 ? byteOfDigits(previousOpcode.bytes) : -1;
-    if (previousOpcode.len == 0 || previousOpcode.bytes[0] == ' ' || last.line == 0) {
-      add(check, line, kOpcodeColumns.first, Text::unknownOpcodeNothing,
-          {shown(seen.opcode, true)});
-    } else {
-      char byte[8];
-      std::snprintf(byte, sizeof byte, "$%02X", repeated);
-      add(check, line, kOpcodeColumns.first, Text::unknownOpcodeRepeats,
-          {shown(seen.opcode, true), repeated >= 0 ? byte : "'" + shown(previousOpcode, true) + "'",
-           number(last.line), shown(last.opcode)});
-    }
-    explainOpcode(check, line, seen.opcode);
-    explainDirective(check, line, seen.sourceLine);
-  }
-  if (!seen.done.errors.unknownOpcode) {
-    last.line = line;
-    assign(last.opcode, seen.opcode);
-  }
-}
-
-// A mode code that is none of the fourteen.
-void findModeFaults(Check& check, const LineSeen& seen) {
-  add(check, seen.line, kModeColumn, Text::unknownMode, {shown(seen.modeCode, true)});
-  BoundedString lowered = seen.modeCode;
-  for (int i = 0; i < lowered.len; ++i) lowered.bytes[i] = lower(lowered.bytes[i]);
-  if (operandForm(lowered) != OperandForm::unknown && !allBlank(lowered)) {
-    add(check, seen.line, kModeColumns.first, Text::modeCase, {shown(lowered, true)});
-  }
-}
-
-// An operand that names no label, no page-zero byte or no hexadecimal byte, or that is blank
-// where the mode reads one; and where a branch goes.
-void findOperandFaults(Check& check, const LineSeen& seen) {
-  const uint32_t       line      = seen.line;
-  const ErrorFlags&    flags     = seen.done.errors;
-  const BoundedString& operand   = seen.operand;
-  const BoundedString& modeCode  = seen.modeCode;
-  const BoundedString& codeSlice = seen.done.codeSlice;
-  const OperandForm    form      = operandForm(modeCode);
-  if (flags.unknownOperand) {
-    add(check, line, kOperandColumns.first, Text::unknownOperand, {shown(operand)});
-    explainOperand(check, line, operand);
-  }
-  const bool blankOperand =
-      (form == OperandForm::absolute || form == OperandForm::pageZero) && operand.bytes[0] == ' ';
-  if (flags.pageZeroMismatch && blankOperand) {
-    add(check, line, kOperandColumn, Text::pageZeroBlank,
-        {shown(modeCode, true), operandBitsShown(seen.before.operandBits), emitted(codeSlice)});
-  } else if (flags.pageZeroMismatch) {
-    const BoundedString& bits = seen.done.operandBits;
-    const int            low  = bits.len >= 8 ? byteOfDigits(bits.bytes) : -1;
-    const int            high = bits.len >= 16 ? byteOfDigits(bits.bytes + 8) : -1;
-    const std::string value = low >= 0 && high >= 0 ? hex16(static_cast<unsigned>(high * 256 + low))
-                                                    : "'" + shown(bits, true) + "'";
-    add(check, line, kOperandColumn, Text::pageZero,
-        {"the value of '" + shown(operand) + "'", value, emitted(codeSlice)});
-  } else if (blankOperand) {
-    add(check, line, kOperandColumn, Text::blankOperand,
-        {shown(modeCode, true), operandBitsShown(seen.before.operandBits), emitted(codeSlice)});
-  }
-  if (flags.nonHexOperand) {
-    BoundedString shownBits = columns(seen.done.operandBits, Columns{2, 7});
-    add(check, line, kOperandColumn, Text::notHex,
-        {shown(operand.bytes, kHexByteColumns.count, true), shown(shownBits, true)});
-    explainNotHex(check, line, modeCode, operand);
-  }
-  if (isCode(modeCode, "rel") && isHexDigit(operand.bytes[0]) && isHexDigit(operand.bytes[1])) {
-    explainBranch(check, line, operand);
-  }
-}
-
 void checkPass2(Check& check) {
-  Run&      run = check.run;
-  LastFound last;
-  walkPass2(run.symbols, run.opcodes, HERE,
-            [&](const SourceLine& source, const Pass2Line& done, const LineCarry& before) {
-              const BoundedString& sourceLine = source.padded;
-              const LineSeen       seen{source.number,
-                                  sourceLine,
-                                  done,
-                                  before,
-                                  columns(sourceLine, kOpcodeColumns),
-                                  columns(sourceLine, kModeColumns),
-                                  columns(sourceLine, kOperandColumns)};
-              check.records += static_cast<uint64_t>(codeBitCount(done.codeSlice));
-              const ErrorFlags& flags = done.errors;
-              const int         shift =
-                  flags.unknownOpcode && flags.unknownMode ? shiftOf(check, sourceLine) : 0;
-              findOpcodeFaults(check, seen, shift, last);
-              if (flags.unknownMode && shift == 0) findModeFaults(check, seen);
-              findOperandFaults(check, seen);
+  Run&             run     = check.run;
+  const KeyInTable inTable = [&run](std::string_view key) {
+    for (const OpcodeEntry& entry : run.opcodes.slots) {
+      if (entry.loaded && entry.key.view() == key) return true;
+    }
+    return false;
+  };
+  BoundedString lastFound(kOpcodeColumns.count);
+  uint32_t      lastFoundLine = 0;
+  walkPass2(
+      run.symbols, run.opcodes, HERE,
+      [&](const SourceLine& source, const Pass2Line& done, const LineCarry& before) {
+        const uint32_t       line            = source.number;
+        const BoundedString& sourceLine      = source.padded;
+        const BoundedString& previousOpcode  = before.opcodeBits;
+        const BoundedString& previousOperand = before.operandBits;
+        const BoundedString& codeSlice       = done.codeSlice;
+        const ErrorFlags&    flags           = done.errors;
+        check.records += static_cast<uint64_t>(codeBitCount(codeSlice));
+        const BoundedString opcode   = columns(sourceLine, kOpcodeColumns);
+        const BoundedString modeCode = columns(sourceLine, kModeColumns);
+        const BoundedString operand  = columns(sourceLine, kOperandColumns);
+        const OperandForm   form     = operandForm(modeCode);
+        const int shift = flags.unknownOpcode && flags.unknownMode ? shiftOf(check, sourceLine) : 0;
+        const TrapLine            trapLine{sourceLine, line <= check.lineAddresses.size()
+                                                           ? check.lineAddresses[line - 1]
+                                                           : uint16_t{0}};
+        const std::optional<Trap> misplaced = flags.unknownOpcode && flags.unknownMode && shift == 0
+                                                  ? misplacedInstruction(trapLine, inTable)
+                                                  : std::nullopt;
+
+        if (misplaced) {
+          forgetLabelFindings(check, line);
+          addTraps(check, line, {*misplaced});
+        } else if (shift > 0) {
+          forgetLabelFindings(check, line);
+          const BoundedString key =
+              columns(sourceLine, Columns{kOpcodeColumn + shift, kOpcodeWidth});
+          add(check, line, kLabelColumn, Text::shifted,
+              {number(static_cast<uint64_t>(shift)), shift == 1 ? "" : "s", shown(key),
+               number(static_cast<uint64_t>(kOpcodeColumn + shift))});
+        } else if (flags.unknownOpcode) {
+          const int repeated = previousOpcode.len == 8 ? byteOfDigits(previousOpcode.bytes) : -1;
+          if (previousOpcode.len == 0 || previousOpcode.bytes[0] == ' ' || lastFoundLine == 0) {
+            add(check, line, kOpcodeColumns.first, Text::unknownOpcodeNothing,
+                {shown(opcode, true)});
+          } else {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "$%02X", repeated);
+            add(check, line, kOpcodeColumns.first, Text::unknownOpcodeRepeats,
+                {shown(opcode, true),
+                 repeated >= 0 ? byte : "'" + shown(previousOpcode, true) + "'",
+                 number(lastFoundLine), shown(lastFound)});
+          }
+          explainOpcode(check, line, opcode);
+          explainDirective(check, line, sourceLine);
+          if (const std::optional<Trap> cause = unknownOpcodeCause(trapLine)) {
+            std::erase_if(check.findings, [&](const Finding& f) {
+              return f.line == line && f.severity != Severity::error && !isByteLevel(f);
             });
+            addTraps(check, line, {*cause});
+          }
+        }
+        if (!flags.unknownOpcode) {
+          lastFoundLine = line;
+          assign(lastFound, opcode);
+        }
+        if (flags.unknownMode && shift == 0 && !misplaced) {
+          add(check, line, kModeColumn, Text::unknownMode, {shown(modeCode, true)});
+          BoundedString lowered = modeCode;
+          for (int i = 0; i < lowered.len; ++i) lowered.bytes[i] = lower(lowered.bytes[i]);
+          if (operandForm(lowered) != OperandForm::unknown && !allBlank(lowered)) {
+            add(check, line, kModeColumns.first, Text::modeCase, {shown(lowered, true)});
+          }
+        }
+        if (flags.unknownOperand) {
+          add(check, line, kOperandColumns.first, Text::unknownOperand, {shown(operand)});
+          const size_t before = check.findings.size();
+          explainOperand(check, line, operand);
+          if (check.findings.size() == before) {
+            addTraps(check, line, unknownOperandNotes(trapLine, check.known));
+          }
+        }
+        const bool blankOperand =
+            (form == OperandForm::absolute || form == OperandForm::pageZero) &&
+            operand.bytes[0] == ' ';
+        if (flags.pageZeroMismatch && blankOperand) {
+          add(check, line, kOperandColumn, Text::pageZeroBlank,
+              {shown(modeCode, true), operandBitsShown(previousOperand), emitted(codeSlice)});
+        } else if (flags.pageZeroMismatch) {
+          const BoundedString& bits  = done.operandBits;
+          const int            low   = bits.len >= 8 ? byteOfDigits(bits.bytes) : -1;
+          const int            high  = bits.len >= 16 ? byteOfDigits(bits.bytes + 8) : -1;
+          const std::string    value = low >= 0 && high >= 0
+                                           ? hex16(static_cast<unsigned>(high * 256 + low))
+                                           : "'" + shown(bits, true) + "'";
+          add(check, line, kOperandColumn, Text::pageZero,
+              {"the value of '" + shown(operand) + "'", value, emitted(codeSlice)});
+          addTraps(check, line, pageZeroNotes(trapLine, inTable));
+        } else if (blankOperand) {
+          add(check, line, kOperandColumn, Text::blankOperand,
+              {shown(modeCode, true), operandBitsShown(previousOperand), emitted(codeSlice)});
+        }
+        if (flags.nonHexOperand) {
+          BoundedString shownBits = columns(done.operandBits, Columns{2, 7});
+          add(check, line, kOperandColumn, Text::notHex,
+              {shown(operand.bytes, kHexByteColumns.count, true), shown(shownBits, true)});
+          const size_t before = check.findings.size();
+          explainNotHex(check, line, modeCode, operand);
+          if (check.findings.size() == before) {
+            addTraps(check, line, notHexNotes(trapLine, check.known));
+          }
+        }
+        if (form == OperandForm::hexByte && isHexDigit(operand.bytes[0]) &&
+            isHexDigit(operand.bytes[1])) {
+          const HexByteTraps traps = hexByteTraps(trapLine, check.known);
+          addTraps(check, line, traps.traps);
+          if (isCode(modeCode, "rel") && !traps.branchSaid) explainBranch(check, line, operand);
+        }
+      });
 }
 
 // ---- Output ---------------------------------------------------------------------------------
@@ -864,46 +888,50 @@ std::string counted(uint64_t count, std::string_view one) {
   return number(count) + " " + std::string(one) + (count == 1 ? "" : "s");
 }
 
-int report(Check& check) {
+CheckReport report(Check& check) {
+  std::vector<uint32_t> caused;
+  for (const Finding& finding : check.findings) {
+    if (isCause(finding)) caused.push_back(finding.line);
+  }
+  std::erase_if(check.findings, [&](const Finding& f) {
+    return !isByteLevel(f) && f.severity != Severity::error &&
+           std::find(caused.begin(), caused.end(), f.line) != caused.end();
+  });
   std::stable_sort(check.findings.begin(), check.findings.end(),
                    [](const Finding& a, const Finding& b) {
-                     return a.line != b.line ? a.line < b.line : a.column < b.column;
+                     if (a.line != b.line) return a.line < b.line;
+                     if (isCause(a) != isCause(b)) return isCause(a);
+                     return a.column < b.column;
                    });
   static constexpr std::string_view kSeverity[] = {"error", "warning", "note"};
   const std::string                 name        = host().diskName(kSourceName);
-  uint64_t                          errors      = 0;
   uint64_t                          warnings    = 0;
-  std::string                       out;
+  CheckReport                       result;
   for (const Finding& finding : check.findings) {
-    const TextEntry& entry = entryOf(finding.text);
-    errors += entry.severity == Severity::error ? 1 : 0;
-    warnings += entry.severity == Severity::warning ? 1 : 0;
-    out += name + ":" + number(finding.line) + ":" + number(finding.column) + ": " +
-           std::string(kSeverity[static_cast<int>(entry.severity)]) + ": " + finding.message +
-           " [" + std::string(entry.tag) + "]\n";
+    result.errors += finding.severity == Severity::error ? 1 : 0;
+    warnings += finding.severity == Severity::warning ? 1 : 0;
+    result.findings.push_back(
+        {finding.line, name + ":" + number(finding.line) + ":" + number(finding.column) + ": " +
+                           std::string(kSeverity[static_cast<int>(finding.severity)]) + ": " +
+                           finding.message + " [" + std::string(finding.tag) + "]"});
   }
   const uint64_t bytes = check.records / 8;
-  out += name + ": " + counted(errors, "error") + ", " + counted(warnings, "warning") + "; ";
+  std::string&   out   = result.summary;
+  out = name + ": " + counted(result.errors, "error") + ", " + counted(warnings, "warning") + "; ";
   if (bytes == 0) {
-    out += "no code\n";
+    out += "no code";
   } else {
     out += counted(bytes, "byte") + " of code from " + hex16(kStartAddress) + " to " +
            hex16(static_cast<unsigned>(kStartAddress + bytes - 1)) +
-           (kStartAddress + bytes - 1 > 0xFFFF ? " (the addresses wrap past $FFFF)" : "") + "\n";
+           (kStartAddress + bytes - 1 > 0xFFFF ? " (the addresses wrap past $FFFF)" : "");
   }
-  if (!host().writeOutput(out.data(), out.size())) {
-    static constexpr std::string_view kFailed = "assembla --check: cannot write the findings\n";
-    host().writeError(kFailed.data(), kFailed.size());
-    return kOtherFailure;
-  }
-  return errors > 0 ? 1 : 0;
+  return result;
 }
 
 }  // namespace
 
-int runCheck(Run& run) {
-  StopsReported reported("--check");
-  Check         check(run);
+CheckReport checkSource(Run& run) {
+  Check check(run);
   scanBytes(check);
   checkPass1(check);
   stopNamesFile(kOpcodeTableName);
@@ -911,4 +939,18 @@ int runCheck(Run& run) {
   stopNamesFile(kSourceName);
   checkPass2(check);
   return report(check);
+}
+
+int runCheck(Run& run) {
+  StopsReported     reported("--check");
+  const CheckReport checked = checkSource(run);
+  std::string       out;
+  for (const CheckReport::Finding& finding : checked.findings) out += finding.text + "\n";
+  out += checked.summary + "\n";
+  if (!host().writeOutput(out.data(), out.size())) {
+    static constexpr std::string_view kFailed = "assembla --check: cannot write the findings\n";
+    host().writeError(kFailed.data(), kFailed.size());
+    return kOtherFailure;
+  }
+  return checked.errors > 0 ? 1 : 0;
 }

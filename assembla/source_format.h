@@ -106,3 +106,8 @@ bool isCode(const BoundedString& modeCode, std::string_view code);
 // a blank (columnTen: that column as the line holds it, empty when the line ends before it); a
 // label that goes into an occupied bucket when it begins with "#".
 bool definesConstant(bool atBucketHead, const BoundedString& label, const BoundedString& columnTen);
+
+// Whether a line's operand columns are free text, as columns 26-33 are, since nothing reads
+// them: a comment line (a non-blank column 10 before a mode code of blanks, as ';' or '*') or a
+// line blank in columns 1-17. paddedLine holds all 33 columns.
+bool isRemarkLine(const BoundedString& paddedLine);

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "host.h"
 #include "way_out.h"
@@ -36,10 +37,24 @@ int modeIndex(const ProgramOptions& options, std::string_view argument) {
 
 }  // namespace
 
+bool looksLikeLines(std::string_view word) {
+  const size_t dash   = word.find('-');
+  auto         digits = [](std::string_view part) {
+    return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return dash == std::string_view::npos
+             ? digits(word)
+             : digits(word.substr(0, dash)) && digits(word.substr(dash + 1));
+}
+
+void refuseUsage(const ProgramOptions& options, const std::string& what) {
+  usageError(options, what);
+}
+
 ModeChosen takeCommandLine(int argc, const char* const* argv, const ProgramOptions& options) {
   bool             help = false, version = false;
   ModeChosen       chosen;
-  std::string_view secondWord;
+  std::string_view secondWord, thirdWord;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument.empty() || argument[0] != '-') {
@@ -47,6 +62,8 @@ ModeChosen takeCommandLine(int argc, const char* const* argv, const ProgramOptio
         chosen.file = argument;
       } else if (secondWord.empty()) {
         secondWord = argument;
+      } else if (thirdWord.empty()) {
+        thirdWord = argument;
       }
       continue;
     }
@@ -77,7 +94,15 @@ ModeChosen takeCommandLine(int argc, const char* const* argv, const ProgramOptio
   }
   if (chosen.mode < 0) return chosen;
   leavePlainly(std::string(options.name) + " " + std::string(options.modeOptions[chosen.mode]));
-  if (!options.modesTakeFile) return ModeChosen{chosen.mode, {}};
+  if (!options.modesTakeFile) return ModeChosen{chosen.mode, {}, {}};
+  if (chosen.mode == options.linesMode) {
+    if (secondWord.empty() && looksLikeLines(chosen.file)) std::swap(chosen.file, chosen.lines);
+    if (!secondWord.empty()) chosen.lines = secondWord;
+    if (thirdWord.empty()) return chosen;
+    usageError(options, std::string(options.modeOptions[chosen.mode]) +
+                            " reads one file and one range of lines, not '" +
+                            std::string(thirdWord) + "' as well");
+  }
   if (!secondWord.empty()) {
     usageError(options, std::string(options.modeOptions[chosen.mode]) + " reads one file, not '" +
                             std::string(secondWord) + "' as well");
