@@ -87,9 +87,8 @@ void* takeRetiredBytes(NameIndex& index, size_t bytes) {
   return taken;
 }
 
-void addName(NameIndex& index, uint64_t key, int len, int16_t value, uint32_t line,
-             IndexSlot* free) {
-  IndexSlot entry{{}, value, static_cast<uint8_t>(len), line};
+void addName(NameIndex& index, uint64_t key, int len, int16_t value, IndexSlot* free) {
+  IndexSlot entry{{}, value, static_cast<uint8_t>(len)};
   std::memcpy(entry.key, &key, 8);
   if (2 * (index.count + 1) > index.capacity) {  // keep at least half the slots free
     growIndex(index);
@@ -115,9 +114,12 @@ void releaseNameIndex(NameIndex& index) {
 
 // ---- Fetching ahead -----------------------------------------------------------------------
 
-// Starts fetching the slot where a probe for the eight name bytes at name begins.
+// Starts fetching the slot where a probe for the eight name bytes at name begins; a slot of
+// 12 bytes may end in the cache line after its first.
 static void fetchSlot(const NameIndex& index, const uint8_t* name) {
-  __builtin_prefetch(&index.slots[slotHash(eightByteKey(name, 8), 8) & (index.capacity - 1)]);
+  const IndexSlot* slot = &index.slots[slotHash(eightByteKey(name, 8), 8) & (index.capacity - 1)];
+  __builtin_prefetch(slot);
+  __builtin_prefetch(&slot->len);
 }
 
 // How many lines' slots of an index larger than the caches are fetched at a time, so that the

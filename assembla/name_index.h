@@ -7,12 +7,12 @@
 
 // A name is held at most once in the whole table and never changes once defined, so finding it
 // here gives what comparing its bucket's head and walking the chain gives, without the bucket's
-// hash, the walk or a touch of the table's record: the slot holds what a lookup answers.
+// hash, the walk or a touch of the table's record: the slot holds what a lookup answers, its
+// value, in 12 bytes.
 struct IndexSlot {
-  uint8_t  key[8];     // the name's bytes, zero past its length
-  int16_t  value = 0;  // the name's value and the line that defined it, as its record holds them
-  uint8_t  len   = 0;  // 0: a free slot (a held name has at least one byte)
-  uint32_t line  = 0;
+  uint8_t key[8];     // the name's bytes, zero past its length
+  int16_t value = 0;  // as the name's record holds it
+  uint8_t len   = 0;  // 0: a free slot (a held name has at least one byte)
 };
 
 // A block of slots the index grew out of, held to the end: its memory is touched already, so
@@ -49,8 +49,7 @@ IndexSlot* probeName(const NameIndex& index, uint64_t key, int len);
 // The slot of a name, nullptr for one not held.
 const IndexSlot* findName(const NameIndex& index, uint64_t key, int len);
 // Holds a name not held yet, probed already: free is where its probe ended, or nullptr.
-void addName(NameIndex& index, uint64_t key, int len, int16_t value, uint32_t line,
-             IndexSlot* free);
+void addName(NameIndex& index, uint64_t key, int len, int16_t value, IndexSlot* free);
 
 // An index of more slots than this lies mostly outside the caches; a smaller one answers in
 // time without any fetching.

@@ -41,7 +41,6 @@ void encodeAbsolute(const SymbolTable& symbols, const BoundedString& operandFiel
   if (characterAt(operandField, 1) == ' ') return;
   const IndexSlot* label = findLabel(symbols, operandField);
   if (label == nullptr) line.errors.unknownOperand = true;
-  line.operandLine = label == nullptr ? 0 : label->line;
   const auto value = static_cast<uint16_t>(label == nullptr ? 0 : label->value);
   // Low byte first, as the processor stores an address.
   BoundedString& bits = line.operandBits;

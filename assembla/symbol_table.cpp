@@ -119,7 +119,7 @@ LabelDefined defineLabel(SymbolTable& table, const BoundedString& labelText,
   defined.bucket        = hashLabel(label);
   if (probed != nullptr && probed->len != 0) {
     defined.kind      = LabelKind::duplicate;
-    defined.firstLine = probed->line;
+    defined.firstLine = labelRecord(table, label)->line;
     defined.head      = recordAt(table, table.heads[defined.bucket])->name;
     return defined;
   }
@@ -141,8 +141,19 @@ LabelDefined defineLabel(SymbolTable& table, const BoundedString& labelText,
   }
   table.chainEnds[h] = number;
   defined.head       = recordAt(table, table.heads[h])->name;
-  addName(table.index, key, label.len, defined.value, line, probed);
+  addName(table.index, key, label.len, defined.value, probed);
   return defined;
+}
+
+const SymbolRecord* labelRecord(const SymbolTable& table, const BoundedString& name) {
+  BoundedString label(8);
+  cutColumns(label, name, 1, 8);
+  for (const SymbolRecord* held = recordAt(table, table.heads[hashLabel(label)]); held != nullptr;
+       held                     = recordAt(table, held->next)) {
+    if (held->name.len == label.len && std::memcmp(held->name.bytes, label.bytes, label.len) == 0)
+      return held;
+  }
+  return nullptr;
 }
 
 const IndexSlot* findLabel(const SymbolTable& table, const BoundedString& name) {

@@ -60,8 +60,12 @@ int16_t hashLabel(const BoundedString& name);
 LabelDefined defineLabel(SymbolTable& table, const BoundedString& label,
                          const BoundedString& operand, const BoundedString& columnTen,
                          int16_t location, uint32_t line);
-// What the table holds for a name: its value and the line that defined it; nullptr for none.
+// What the table holds for a name: its value; nullptr for none. The lookup of every operand.
 const IndexSlot* findLabel(const SymbolTable& table, const BoundedString& name);
+// A name's record (its value and the line that defined it), found in its bucket's chain;
+// nullptr for none. For a line's explanation and a duplicate's first definition, not for
+// every operand.
+const SymbolRecord* labelRecord(const SymbolTable& table, const BoundedString& name);
 
 // The record a number names; nullptr for 0, the end of a chain.
 const SymbolRecord* recordAt(const SymbolTable& table, uint32_t number);

@@ -221,6 +221,29 @@ TEST_F(SymbolTableTest, NamesAreWholeTextsOfExactCase) {
   EXPECT_FALSE(known(run->symbols, "LOOP"));
 }
 
+TEST_F(SymbolTableTest, ANamesRecordGivesTheLineThatDefinedIt) {
+  // END, Y and JT share bucket 21: heads and chains alike.
+  clearSymbolTable(run->symbols);
+  for (const char* name : {"END", "LOOP", "Y", "JT"})
+    define(run->symbols, name, "", kLetterColumn, 1);
+  struct Case {
+    std::string name;
+    uint32_t    line;  // 0: no record
+  };
+  const Case cases[] = {
+      {name8("END"),  1},
+      {name8("LOOP"), 2},
+      {name8("Y"),    3},
+      {name8("JT"),   4},
+      {name8("IJ"),   0}, // bucket 21, not defined
+      {"END",         0}, // not END and five blanks
+  };
+  for (const Case& c : cases) {
+    const SymbolRecord* held = labelRecord(run->symbols, text(c.name));
+    EXPECT_EQ(held == nullptr ? 0 : held->line, c.line) << c.name;
+  }
+}
+
 TEST_F(SymbolTableTest, AnUnknownNameIsNotFound) {
   struct Case {
     const char* why;
