@@ -19,7 +19,7 @@ int refuse(int status, const std::string& why) {
 // The whole file, or a failure's code.
 int readWhole(std::string& bytes) {
   int handle = -1;
-  if (const int code = host().openFile(kViewerFileName, FileAccess::readExisting, handle)) {
+  if (const int code = host().openFile(kViewerFileName, FileAccess::readUnlessWritten, handle)) {
     return code;
   }
   char chunk[65536];
