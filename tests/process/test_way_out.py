@@ -206,6 +206,49 @@ def a_hand_over_that_blocks_gives_way_to_every_way_out():
                 os.close(reader)
 
 
+def signal_pending(pid, number):
+    """Whether signal number waits for the process in the system, not yet taken in."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            fields = dict(line.split(":", 1) for line in f if ":" in line)
+    except OSError:
+        return False
+    return bool(int(fields.get("ShdPnd", "0"), 16) >> (number - 1) & 1)
+
+
+@suite.test
+def two_ending_signals_held_in_a_hand_over_end_the_run_by_the_first_to_come():
+    # Held at a full FIFO with </dev/null, the first batch's hand-over waits: both signals come
+    # while it holds them, and the one that came first ends the run, whatever their numbers.
+    cases = [(signal.SIGTERM, signal.SIGHUP), (signal.SIGHUP, signal.SIGTERM),
+             (signal.SIGUSR2, signal.SIGUSR1), (signal.SIGRTMIN + 3, signal.SIGALRM)]
+    for first, second in cases * STORMS:
+        what = f"signal {first} then {second}"
+        with scratch_dir() as drive:
+            prepared(drive, program_of(2000))  # more than a batch of records
+            os.mkfifo(os.path.join(drive, "macchin.dat"))
+            reader = fill_fifo(os.path.join(drive, "macchin.dat"))
+            try:
+                process = subprocess.Popen([ASSEMBLA], cwd=drive, stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                           env=program_env())
+                until(lambda: os.path.exists(os.path.join(drive, "listing.txt")) and
+                      process_state(process.pid) == "S", f"{what}: held in the hand-over")
+                process.send_signal(first)
+                # The second once the program has taken the first in, or 30 ms on: two that
+                # wait in the system together come in by their numbers, whoever sent first.
+                deadline = time.monotonic() + 0.03
+                while signal_pending(process.pid, first) and time.monotonic() < deadline:
+                    time.sleep(0.001)
+                try:
+                    process.send_signal(second)
+                except ProcessLookupError:
+                    pass
+                expect_equal(process.wait(timeout=WAIT_S), -first, f"{what}: the end")
+            finally:
+                os.close(reader)
+
+
 # ---- SIGCONT storms, stops in orphaned and background groups ---------------------------------
 
 def raw(fd):
