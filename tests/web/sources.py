@@ -100,7 +100,8 @@ def native_screens(binary, drive, at_wait=lambda index: b"\r", timeout=30):
     process = subprocess.Popen([binary], cwd=drive, stdin=slave, stdout=slave, stderr=slave,
                                env=program_env(), start_new_session=True,
                                preexec_fn=controlling_terminal)
-    os.close(slave)
+    # Kept open to see whether the program has taken the keys typed: a wait is a state (keys
+    # taken, the program asleep in a read, nothing more shown), not a quiet moment.
     stream = bytearray()
     screens = []
     deadline = time.monotonic() + timeout
@@ -111,7 +112,7 @@ def native_screens(binary, drive, at_wait=lambda index: b"\r", timeout=30):
             if ready:
                 try:
                     chunk = os.read(master, 65536)
-                except OSError:  # the program ended and the terminal closed
+                except OSError:
                     break
                 if not chunk:
                     break
@@ -123,7 +124,8 @@ def native_screens(binary, drive, at_wait=lambda index: b"\r", timeout=30):
                 if quiet >= 2:
                     break
                 continue
-            quiet = quiet + 1 if _blocked(process.pid) else 0
+            keys_left = struct.unpack("i", fcntl.ioctl(slave, termios.FIONREAD, b"\0" * 4))[0]
+            quiet = quiet + 1 if keys_left == 0 and _blocked(process.pid) else 0
             if quiet >= 3:  # ~90 ms asleep in a wait with nothing more to show
                 screens.append(replay(bytes(stream))[0])
                 keys = at_wait(len(screens) - 1)
@@ -136,5 +138,6 @@ def native_screens(binary, drive, at_wait=lambda index: b"\r", timeout=30):
         if process.poll() is None:
             process.kill()
             process.wait()
+        os.close(slave)
         os.close(master)
     return screens, status, replay(bytes(stream))[0]

@@ -1,6 +1,6 @@
-// The check as the person types: assembla --check on the editor's text, its findings listed.
+// The check as the person types: assembla --check on the editor's text in a worker, its
+// findings listed when it answers; the latest text wins, one check at a time.
 import { parseFindings } from './findings.js';
-import { makeKeys, runProgram } from './programs.js';
 
 const decoder = new TextDecoder();
 
@@ -15,23 +15,33 @@ function findingItem(finding, editor) {
   return item;
 }
 
-async function checkOnce(core, drive) {
-  const running = runProgram(core.createPrograms, core.wasm,
-    { program: 'assembla', mode: true, drive, keys: makeKeys(false) });
-  try {
-    return await running;
-  } catch (error) {
-    return { output: new Uint8Array(0), error: new TextEncoder().encode(String(error)) };
-  }
+// The worker that checks: checkIn(text, table) resolves to {output, error}.
+function startWorker(wasm) {
+  const worker = new Worker('check_worker.js');
+  const answers = new Map();
+  let next = 0;
+  worker.onmessage = (event) => {
+    const answer = answers.get(event.data.id);
+    answers.delete(event.data.id);
+    answer(event.data);
+  };
+  worker.postMessage({ wasm });
+  return (text, table) => new Promise((resolve) => {
+    answers.set(++next, resolve);
+    worker.postMessage({ id: next, text, table });
+  });
 }
 
-// page: the state the browser tests read; drive(): the files to check; view: {editor,
-// summary, list}. Returns check(): the latest text wins, one check at a time.
-export function makeChecker(page, drive, view) {
-  let wanted = false;
+// page: the state the browser tests read; wanted(): {text, table}, what to check now; view:
+// {editor, summary, list}; checked(text): called with each text once its findings are shown.
+// Returns check().
+export function makeChecker(page, wanted, view, checked) {
+  const checkIn = startWorker(page.core.wasm);
+  let again = false;
   async function check() {
-    if (page.checking) { wanted = true; return; }
-    page.checking = checkOnce(page.core, drive());
+    if (page.checking) { again = true; return; }
+    const { text, table } = wanted();
+    page.checking = checkIn(text, table);
     const result = await page.checking;
     const { findings, summary } = parseFindings(decoder.decode(result.output) + decoder.decode(result.error));
     view.editor.setMarks(findings);
@@ -39,9 +49,10 @@ export function makeChecker(page, drive, view) {
     view.list.replaceChildren(...findings.map((f) => findingItem(f, view.editor)));
     page.findings = findings.map((f) => f.text);
     page.summary = summary;
+    checked(text);
     page.checks++;
     page.checking = null;
-    if (wanted) { wanted = false; check(); }
+    if (again) { again = false; check(); }
   }
   return check;
 }

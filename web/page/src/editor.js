@@ -21,8 +21,12 @@ export function makeEditor(parts, onChange) {
     paint();
   }
 
+  // Asked once: reading the style at every key would lay the whole text out again first.
+  let lineHeightKnown = 0;
+  const lineHeightOf = () => lineHeightKnown || (lineHeightKnown = parseFloat(getComputedStyle(area).lineHeight) || 18);
+
   function paint() {
-    const lineHeight = parseFloat(getComputedStyle(area).lineHeight) || 18;
+    const lineHeight = lineHeightOf();
     const first = Math.max(0, Math.floor(area.scrollTop / lineHeight) - kSpare);
     const shown = lines.slice(first, first + Math.ceil(area.clientHeight / lineHeight) + 2 * kSpare);
     highlight.innerHTML = shown.map((line, i) => {
@@ -110,8 +114,7 @@ export function makeEditor(parts, onChange) {
       position += Math.min(column - 1, (lines[line - 1] || '').length);
       area.focus();
       area.setSelectionRange(position, position);
-      const lineHeight = parseFloat(getComputedStyle(area).lineHeight) || 18;
-      area.scrollTop = Math.max(0, (line - 5) * lineHeight);
+      area.scrollTop = Math.max(0, (line - 5) * lineHeightOf());
       paint();
     },
     cursor() { return place(area.selectionStart); },

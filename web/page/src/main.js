@@ -31,11 +31,14 @@ async function start() {
   const drive = () => new Map([
     ['vessanto.txt', core.codePage.toBytes(toFileText(editor.text))], ['dicotomi.txt', tables.table]]);
   const view = { summary: $('summary'), list: $('findings') };
-  const check = makeChecker(page, drive, view);
+  // The source is kept as each check has seen it, not at every key: a long one takes a while
+  // to store; and once more as the page goes.
+  const check = makeChecker(page, () => ({ text: editor.text, table: tables.table }), view,
+    (text) => keep(STORE.source, text));
+  window.addEventListener('pagehide', () => keep(STORE.source, editor.text));
   const editor = makeEditor(
     { ruler: $('ruler'), gutter: $('gutter'), highlight: $('highlight'), area: $('source') },
     (text, cut) => {
-      keep(STORE.source, text);
       if (cut.length) note(`line ${cut.join(', ')} cut to 33 columns`);
       check();
     });
