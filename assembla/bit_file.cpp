@@ -3,9 +3,6 @@
 
 #include <cstring>
 
-#include "files.h"
-#include "run.h"
-
 static constexpr uint16_t kUnit = 0x0016;
 
 namespace {
@@ -36,11 +33,11 @@ int codeBitCount(const BoundedString& codeSlice) {
   return bitCount(slice);
 }
 
-void writeCodeBits(Run& run, const BoundedString& codeSlice) {
+void writeCodeBits(RecordFile& bitFile, const BoundedString& codeSlice) {
   uint8_t slice[kSliceColumns];
   blankedSlice(codeSlice, slice);
   // All 24 converted, whatever the count: a loop of fixed length runs as a few vector steps.
   int16_t digits[kSliceColumns];
   for (int p = 0; p < kSliceColumns; ++p) digits[p] = static_cast<int16_t>(slice[p] - '0');
-  writeRecords(run.bitFile, digits, bitCount(slice), HERE);
+  writeRecords(bitFile, digits, bitCount(slice), HERE);
 }

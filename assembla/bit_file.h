@@ -2,11 +2,10 @@
 #pragma once
 
 #include "bounded_string.h"
-
-struct Run;
+#include "files.h"
 
 inline constexpr char kBitFileName[] = "a:\\macchin.dat";
 
-void writeCodeBits(Run& run, const BoundedString& codeSlice);
+void writeCodeBits(RecordFile& bitFile, const BoundedString& codeSlice);
 // How many records writeCodeBits appends for the slice: 0, 8, 16 or 24.
 int codeBitCount(const BoundedString& codeSlice);

@@ -11,17 +11,16 @@
 #include <vector>
 
 #include "bit_file.h"
+#include "check_traps.h"
 #include "console.h"
 #include "fatal.h"
 #include "files.h"
 #include "host.h"
 #include "opcode_table.h"
-#include "operand_encoder.h"
 #include "option_stop.h"
-#include "pass2.h"
+#include "passes.h"
 #include "run.h"
 #include "shown_text.h"
-#include "source.h"
 #include "source_format.h"
 #include "symbol_table.h"
 #include "text_lines.h"
@@ -88,6 +87,7 @@ enum class Text {
   directive,
   commentLabel,
   branchNearest,
+  trap,
 };
 
 struct TextEntry {
@@ -118,7 +118,7 @@ constexpr TextEntry kTexts[] = {
   {Text::hashLabelValue,       Severity::warning, "hash-label-value",      "'{}' begins with '#' and lands in bucket {} behind '{}', so it takes columns 18-25 as its number ({}) instead of the line's address {}"},
   {Text::blankOperand,         Severity::warning, "blank-operand",         "column 18 is blank in mode '{}': no label is looked up and the line repeats the operand bits of the line before ({}): it emits {}"},
   {Text::lineFeed,             Severity::warning, "line-feed",             "a line feed without a carriage return does not end a line: what follows is read as this line; convert the file to CR LF with: sed -i 's/\\r*$/\\r/' {} (or unix2dos {})"},
-  {Text::tab,                  Severity::warning, "tab",                   "a tab counts as one column and is not expanded: the fields after it are not where an editor shows them"},
+  {Text::tab,                  Severity::warning, "tab",                   "a tab counts as one column and is not expanded: the fields after it are not where an editor shows them; use blanks"},
   {Text::column9,              Severity::warning, "column-9",              "column 9 holds '{}', which is never read: a label is at most eight characters ('{}')"},
   {Text::addressWraps,         Severity::warning, "address-wraps",         "the code of this line runs past $FFFF: the addresses go on from $0000"},
   {Text::endMark,              Severity::warning, "end-mark",              "a 1Ah byte (Ctrl-Z) ends the file here: the {} bytes after it are not read"},
@@ -126,7 +126,7 @@ constexpr TextEntry kTexts[] = {
   {Text::branchTargetOutside,  Severity::warning, "branch-target",         "the branch goes to {}, where no line's code is; a displacement reaches -128..+127 bytes from the next instruction, {} to {} from here"},
   {Text::branch,               Severity::note,    "branch",                "branches to {}"},
   {Text::branchToLabel,        Severity::note,    "branch",                "branches to {} ({})"},
-  {Text::noLineEnds,           Severity::error,   "no-line-ends",          "the file has line feeds but no carriage return, so a run reads it all as one line; convert it to CR LF with: sed -i 's/\\r*$/\\r/' {} (or unix2dos {})"},
+  {Text::noLineEnds,           Severity::error,   "no-line-ends",          "the file has line feeds but no carriage return, so a run reads it all as one line; convert it to CR LF with: sed -i 's/\\r*$/\\r/' {} (or unix2dos {}), or in nano write it out with Ctrl-O, Alt-D (DOS Format), Enter"},
   {Text::numberCut,            Severity::warning, "number-cut",            "the number '{}' goes on past column 25: only '{}' in columns 18-25 is read, so '{}' is {}, not {}; a number ends in column 25"},
   {Text::column9Early,         Severity::warning, "column-9",              "column 9 holds '{}': the instruction '{}' starts one column early: mnemonics start in column 10"},
   {Text::shifted,              Severity::error,   "shifted",               "the line is shifted right by {} column{}: '{}' starts in column {}; a label starts in column 1, the mnemonic in 10, the mode in 13, the operand in 18"},
@@ -139,6 +139,7 @@ constexpr TextEntry kTexts[] = {
   {Text::directive,            Severity::note,    "unknown-opcode",        "'{}' is no instruction here: {}"},
   {Text::commentLabel,         Severity::warning, "comment-label",         "'{}' in column 1 starts the label '{}', not a comment: a comment line has ';' or '*' in column 10, and columns 26-33 are free for remarks"},
   {Text::branchNearest,        Severity::note,    "branch",                "branches to {}, where no label is; the nearest: {}"},
+  {Text::trap,                 Severity::note,    "",                      "{}"},  // severity and tag of its own
 };
 // clang-format on
 
@@ -155,38 +156,34 @@ const TextEntry& entryOf(Text text) {
 }
 
 struct Finding {
-  uint32_t    line;
-  uint32_t    column;
-  Text        text;
-  std::string message;
+  uint32_t         line;
+  uint32_t         column;
+  Text             text;
+  std::string      message;
+  Severity         severity = entryOf(text).severity;
+  std::string_view tag      = entryOf(text).tag;
 };
 
-// A label that a line defined: its eight columns and the line.
-struct Definition {
-  uint8_t  name[8];
-  uint32_t line;
-  uint16_t value    = 0;
-  bool     constant = false;
-};
+using Definition = KnownLabel;  // a label that a line defined, where the traps find it too
 
 constexpr int kAddresses = 65536;
 
 struct Check {
-  Run&                                    run;
-  std::vector<Finding>                    findings;
-  std::vector<uint16_t>                   lineAddresses;  // pass 1's address of every line
-  std::vector<Definition>                 definitions;
-  std::vector<int32_t>                    addressLabel;  // the first label given an address
-  std::vector<uint32_t>                   codeLine;      // the line whose code holds an address
-  std::vector<bool>                       codeStarts;    // a line's code starts here
-  uint16_t                                endAddress = kStartAddress;
-  uint64_t                                records    = 0;  // what the run writes to the bit file
-  std::unordered_map<std::string, size_t> loosely;         // definitions by letters only
-  std::unordered_map<std::string, size_t> trimmed;         // definitions without outer blanks
-  std::unordered_map<uint64_t, size_t>    definitionOf;    // a name's eight bytes: its definition
+  Run&                     run;
+  KnownLabels              known;  // the labels, as the traps look them up too
+  std::vector<Finding>     findings;
+  std::vector<uint16_t>    lineAddresses;  // pass 1's address of every line
+  std::vector<Definition>& definitions  = known.labels;
+  std::vector<int32_t>&    addressLabel = known.atAddress;  // the first label given it
+  std::vector<uint32_t>    codeLine;                        // the line whose code holds an address
+  std::vector<bool>        codeStarts;                      // a line's code starts here
+  uint16_t                 endAddress = kStartAddress;
+  uint64_t                 records    = 0;               // what the run writes to the bit file
+  std::unordered_map<std::string, size_t> loosely;       // definitions by letters only
+  std::unordered_map<std::string, size_t> trimmed;       // definitions without outer blanks
+  std::unordered_map<uint64_t, size_t>    definitionOf;  // a name's eight bytes: its definition
 
-  explicit Check(Run& owner)
-      : run(owner), addressLabel(kAddresses, -1), codeLine(kAddresses, 0), codeStarts(kAddresses) {}
+  explicit Check(Run& owner) : run(owner), codeLine(kAddresses, 0), codeStarts(kAddresses) {}
 };
 
 // ---- Texts ----------------------------------------------------------------------------------
@@ -213,6 +210,29 @@ std::string number(uint64_t value) {
 void add(Check& check, uint32_t line, uint32_t column, Text text,
          std::initializer_list<std::string> arguments = {}) {
   check.findings.push_back(Finding{line, column, text, fill(entryOf(text).pattern, arguments)});
+}
+
+// A tab or a line feed among the fields, or line feeds without a CR, is the cause of what else
+// is said of its line: it comes first, and only the errors of the run's flags stay beside it.
+bool isCause(const Finding& finding) {
+  const bool inFields = finding.column < static_cast<uint32_t>(kPastOperand);
+  return finding.text == Text::noLineEnds ||
+         ((finding.text == Text::tab || finding.text == Text::lineFeed) && inFields);
+}
+
+// What the bytes of a line are, said whatever its fields are.
+bool isByteLevel(const Finding& finding) {
+  return finding.text == Text::tab || finding.text == Text::lineFeed ||
+         finding.text == Text::endMark || finding.text == Text::noLineEnds;
+}
+
+// The traps' findings, each with its own severity and tag.
+void addTraps(Check& check, uint32_t line, const std::vector<Trap>& traps) {
+  static constexpr Severity kSeverities[] = {Severity::error, Severity::warning, Severity::note};
+  for (const Trap& trap : traps) {
+    check.findings.push_back(Finding{line, trap.column, Text::trap, trap.message,
+                                     kSeverities[static_cast<int>(trap.severity)], trap.tag});
+  }
 }
 
 // ---- Fields ---------------------------------------------------------------------------------
@@ -351,21 +371,19 @@ std::string numberGoingOn(const BoundedString& sourceLine) {
 }
 
 // What a line's label became: a constant or an address, and the traps on the way.
-void examineLabel(Check& check, uint32_t line, const BoundedString& sourceLine, int readLength,
-                  uint16_t location) {
-  Run&                run   = check.run;
+void examineLabel(Check& check, uint32_t line, const BoundedString& sourceLine,
+                  const LabelDefined& defined, uint16_t location) {
   const BoundedString label = columns(sourceLine, kLabelColumns);
-  if (allBlank(label)) return;
+  if (defined.kind == LabelKind::none) return;
 
-  const int16_t       bucket      = hashLabel(label);
-  const BoundedString head        = nameText(run.symbolTable.buckets[bucket].name);
-  const bool          atHead      = equals(head, label);
-  const BoundedString columnTen   = columns(sourceLine, kColumnTen, readLength);
-  const bool          constant    = definesConstant(atHead, label, columnTen);
+  const int16_t       bucket      = defined.bucket;
+  const BoundedString head        = nameText(defined.head);
+  const bool          atHead      = defined.kind == LabelKind::bucketHead;
+  const bool          constant    = defined.constant;
   const BoundedString opcode      = columns(sourceLine, kOpcodeColumns);
   const BoundedString operand     = columns(sourceLine, kOperandColumns);
   const bool          opcodeBlank = allBlank(opcode);
-  const uint16_t      value       = static_cast<uint16_t>(lookupOperand(run, label));
+  const auto          value       = static_cast<uint16_t>(defined.value);
 
   Definition definition{};
   std::memcpy(definition.name, label.bytes, 8);
@@ -373,7 +391,7 @@ void examineLabel(Check& check, uint32_t line, const BoundedString& sourceLine, 
   definition.value    = value;
   definition.constant = constant;
   check.definitions.push_back(definition);
-  check.definitionOf.emplace(labelKey(label), check.definitions.size() - 1);
+  check.definitionOf.emplace(eightByteKey(label), check.definitions.size() - 1);
 
   if (label.bytes[0] == ';' || label.bytes[0] == '*') {
     add(check, line, kLabelColumn, Text::commentLabel, {shown(label.bytes, 1), shown(label)});
@@ -411,34 +429,20 @@ void examineLabel(Check& check, uint32_t line, const BoundedString& sourceLine, 
   }
 }
 
-// The line of the first definition of a label defined again.
-uint32_t firstLineOf(const Check& check, const BoundedString& label) {
-  const auto found = check.definitionOf.find(labelKey(label));
-  return found == check.definitionOf.end() ? 0 : check.definitions[found->second].line;
-}
-
 void checkPass1(Check& check) {
-  Run&       run = check.run;
-  TextReader reader;
-  openForReading(reader, kSourceName, HERE);
-  clearSymbolTable(run);
-  BoundedString sourceLine(kSourceColumns);
-  uint32_t      line     = 0;
-  uint64_t      location = kStartAddress;  // not wrapped, to see the first line past $FFFF
-  bool          wrapped  = false;
-  while (!atEnd(reader, HERE)) {
-    readLine(reader, sourceLine, HERE);
-    ++line;
-    const int readLength = sourceLine.len;
-    if (const void* tab = std::memchr(sourceLine.bytes, '\t', sourceLine.len)) {
+  uint64_t location = kStartAddress;  // not wrapped, to see the first line past $FFFF
+  bool     wrapped  = false;
+  walkPass1(check.run.symbols, HERE, [&](const SourceLine& source, const Pass1Line& done) {
+    const uint32_t       line       = source.number;
+    const BoundedString& sourceLine = source.padded;
+    if (const void* tab = std::memchr(source.read.bytes, '\t', source.read.len)) {
       add(check, line,
-          static_cast<uint32_t>(static_cast<const uint8_t*>(tab) - sourceLine.bytes) + 1,
+          static_cast<uint32_t>(static_cast<const uint8_t*>(tab) - source.read.bytes) + 1,
           Text::tab);
     }
-    const auto address      = static_cast<uint16_t>(location);
-    run.flags               = ErrorFlags{};
-    const int  size         = enterSourceLine(run, sourceLine, address);  // pads the line
-    const bool commentLabel = sourceLine.bytes[0] == ';' || sourceLine.bytes[0] == '*';
+    const uint16_t address      = done.address;
+    const int      size         = done.size;
+    const bool     commentLabel = sourceLine.bytes[0] == ';' || sourceLine.bytes[0] == '*';
     if (sourceLine.bytes[kColumn9 - 1] != ' ' && !commentLabel) {
       BoundedString early(kModeWidth);
       cutColumns(early, sourceLine, kModeColumn - 1, kModeWidth);
@@ -453,12 +457,12 @@ void checkPass1(Check& check) {
             {shown(mnemonic, 1, true), shown(sourceLine.bytes, kLabelWidth)});
       }
     }
-    if (run.flags.duplicateLabel) {
+    if (done.label.kind == LabelKind::duplicate) {
       const BoundedString label = columns(sourceLine, kLabelColumns);
       add(check, line, kLabelColumns.first, Text::duplicateLabel,
-          {shown(label), number(firstLineOf(check, label))});
+          {shown(label), number(done.label.firstLine)});
     } else {
-      examineLabel(check, line, sourceLine, readLength, address);
+      examineLabel(check, line, sourceLine, done.label, address);
     }
     check.lineAddresses.push_back(address);
     if (size > 0) {
@@ -473,14 +477,14 @@ void checkPass1(Check& check) {
       wrapped = true;
     }
     location += static_cast<uint64_t>(size);
-  }
+  });
   check.endAddress = static_cast<uint16_t>(location);
 }
 
 // ---- Pass 2 ---------------------------------------------------------------------------------
 
 void explainOpcode(Check& check, uint32_t line, const BoundedString& opcode) {
-  const OpcodeTable& table = check.run.opcodeTable;
+  const OpcodeTable& table = check.run.opcodes;
   std::string        modes;
   bool               ownMode = false;
   for (int slot = 1; slot <= kOpcodeRows; ++slot) {
@@ -584,7 +588,7 @@ const Definition* labelNamed(Check& check, const BoundedString& operand) {
       check.trimmed.emplace(withoutOuterBlanks(check.definitions[i].name, kLabelWidth), i);
     }
   }
-  if (const auto exact = check.definitionOf.find(labelKey(operand));
+  if (const auto exact = check.definitionOf.find(eightByteKey(operand));
       operand.len == kLabelWidth && exact != check.definitionOf.end()) {
     return &check.definitions[exact->second];
   }
@@ -692,21 +696,13 @@ void explainDirective(Check& check, uint32_t line, const BoundedString& sourceLi
 
 // Right by how many columns (1 or 2) a line whose fields all moved together is shifted, or 0:
 // blanks in front, and a table key and a mode where they would stand.
-int shiftOf(Check& check, const BoundedString& sourceLine) {
-  Run& run = check.run;
+int shiftOf(const Check& check, const BoundedString& sourceLine) {
   for (int n = 1; n <= 2 && sourceLine.bytes[n - 1] == ' '; ++n) {
     if (sourceLine.bytes[kColumn9 - 1 + n] != ' ') continue;  // where column 9 went
     const BoundedString key  = columns(sourceLine, Columns{kOpcodeColumn + n, kOpcodeWidth});
     const BoundedString mode = columns(sourceLine, Columns{kModeColumn + n, kModeWidth});
     if (operandForm(mode) == OperandForm::unknown || allBlank(mode)) continue;
-    const BoundedString opcodeBits = run.opcodeBits;
-    const ErrorFlags    flags      = run.flags;
-    run.flags                      = ErrorFlags{};
-    searchOpcode(run, key);
-    const bool found = !run.flags.unknownOpcode;
-    run.opcodeBits   = opcodeBits;  // the next line may repeat them
-    run.flags        = flags;
-    if (found) return n;
+    if (findOpcode(check.run.opcodes, key) != nullptr) return n;
   }
   return 0;
 }
@@ -759,93 +755,126 @@ std::string operandBitsShown(const BoundedString& bits) {
 }
 
 void checkPass2(Check& check) {
-  Run&       run = check.run;
-  TextReader reader;
-  openForReading(reader, kSourceName, HERE);
-  BoundedString sourceLine(kSourceColumns), codeSlice(24);
-  BoundedString listingLine = filled(60, 60, ' ');
+  Run&             run     = check.run;
+  const KeyInTable inTable = [&run](std::string_view key) {
+    for (const OpcodeEntry& entry : run.opcodes.slots) {
+      if (entry.loaded && entry.key.view() == key) return true;
+    }
+    return false;
+  };
   BoundedString lastFound(kOpcodeColumns.count);
-  uint32_t      line = 0, lastFoundLine = 0;
-  while (!atEnd(reader, HERE)) {
-    readLine(reader, sourceLine, HERE);
-    ++line;
-    padSourceLine(sourceLine);
-    const BoundedString previousOpcode  = run.opcodeBits;
-    const BoundedString previousOperand = run.operandBits;
-    run.flags                           = ErrorFlags{};
-    translateLine(run, sourceLine, listingLine, codeSlice);
-    check.records += static_cast<uint64_t>(codeBitCount(codeSlice));
-    const ErrorFlags    flags    = run.flags;
-    const BoundedString opcode   = columns(sourceLine, kOpcodeColumns);
-    const BoundedString modeCode = columns(sourceLine, kModeColumns);
-    const BoundedString operand  = columns(sourceLine, kOperandColumns);
-    const OperandForm   form     = operandForm(modeCode);
-    const int shift = flags.unknownOpcode && flags.unknownMode ? shiftOf(check, sourceLine) : 0;
+  uint32_t      lastFoundLine = 0;
+  walkPass2(
+      run.symbols, run.opcodes, HERE,
+      [&](const SourceLine& source, const Pass2Line& done, const LineCarry& before) {
+        const uint32_t       line            = source.number;
+        const BoundedString& sourceLine      = source.padded;
+        const BoundedString& previousOpcode  = before.opcodeBits;
+        const BoundedString& previousOperand = before.operandBits;
+        const BoundedString& codeSlice       = done.codeSlice;
+        const ErrorFlags&    flags           = done.errors;
+        check.records += static_cast<uint64_t>(codeBitCount(codeSlice));
+        const BoundedString opcode   = columns(sourceLine, kOpcodeColumns);
+        const BoundedString modeCode = columns(sourceLine, kModeColumns);
+        const BoundedString operand  = columns(sourceLine, kOperandColumns);
+        const OperandForm   form     = operandForm(modeCode);
+        const int shift = flags.unknownOpcode && flags.unknownMode ? shiftOf(check, sourceLine) : 0;
+        const TrapLine            trapLine{sourceLine, line <= check.lineAddresses.size()
+                                                           ? check.lineAddresses[line - 1]
+                                                           : uint16_t{0}};
+        const std::optional<Trap> misplaced = flags.unknownOpcode && flags.unknownMode && shift == 0
+                                                  ? misplacedInstruction(trapLine, inTable)
+                                                  : std::nullopt;
 
-    if (shift > 0) {
-      forgetLabelFindings(check, line);
-      const BoundedString key = columns(sourceLine, Columns{kOpcodeColumn + shift, kOpcodeWidth});
-      add(check, line, kLabelColumn, Text::shifted,
-          {number(static_cast<uint64_t>(shift)), shift == 1 ? "" : "s", shown(key),
-           number(static_cast<uint64_t>(kOpcodeColumn + shift))});
-    } else if (flags.unknownOpcode) {
-      const int repeated = previousOpcode.len == 8 ? byteOfDigits(previousOpcode.bytes) : -1;
-      if (previousOpcode.len == 0 || previousOpcode.bytes[0] == ' ' || lastFoundLine == 0) {
-        add(check, line, kOpcodeColumns.first, Text::unknownOpcodeNothing, {shown(opcode, true)});
-      } else {
-        char byte[8];
-        std::snprintf(byte, sizeof byte, "$%02X", repeated);
-        add(check, line, kOpcodeColumns.first, Text::unknownOpcodeRepeats,
-            {shown(opcode, true), repeated >= 0 ? byte : "'" + shown(previousOpcode, true) + "'",
-             number(lastFoundLine), shown(lastFound)});
-      }
-      explainOpcode(check, line, opcode);
-      explainDirective(check, line, sourceLine);
-    }
-    if (!flags.unknownOpcode) {
-      lastFoundLine = line;
-      assign(lastFound, opcode);
-    }
-    if (flags.unknownMode && shift == 0) {
-      add(check, line, kModeColumn, Text::unknownMode, {shown(modeCode, true)});
-      BoundedString lowered = modeCode;
-      for (int i = 0; i < lowered.len; ++i) lowered.bytes[i] = lower(lowered.bytes[i]);
-      if (operandForm(lowered) != OperandForm::unknown && !allBlank(lowered)) {
-        add(check, line, kModeColumns.first, Text::modeCase, {shown(lowered, true)});
-      }
-    }
-    if (flags.unknownOperand) {
-      add(check, line, kOperandColumns.first, Text::unknownOperand, {shown(operand)});
-      explainOperand(check, line, operand);
-    }
-    const bool blankOperand =
-        (form == OperandForm::absolute || form == OperandForm::pageZero) && operand.bytes[0] == ' ';
-    if (flags.pageZeroMismatch && blankOperand) {
-      add(check, line, kOperandColumn, Text::pageZeroBlank,
-          {shown(modeCode, true), operandBitsShown(previousOperand), emitted(codeSlice)});
-    } else if (flags.pageZeroMismatch) {
-      const BoundedString& bits  = run.operandBits;
-      const int            low   = bits.len >= 8 ? byteOfDigits(bits.bytes) : -1;
-      const int            high  = bits.len >= 16 ? byteOfDigits(bits.bytes + 8) : -1;
-      const std::string    value = low >= 0 && high >= 0
-                                       ? hex16(static_cast<unsigned>(high * 256 + low))
-                                       : "'" + shown(bits, true) + "'";
-      add(check, line, kOperandColumn, Text::pageZero,
-          {"the value of '" + shown(operand) + "'", value, emitted(codeSlice)});
-    } else if (blankOperand) {
-      add(check, line, kOperandColumn, Text::blankOperand,
-          {shown(modeCode, true), operandBitsShown(previousOperand), emitted(codeSlice)});
-    }
-    if (flags.nonHexOperand) {
-      BoundedString shownBits = columns(run.operandBits, Columns{2, 7});
-      add(check, line, kOperandColumn, Text::notHex,
-          {shown(operand.bytes, kHexByteColumns.count, true), shown(shownBits, true)});
-      explainNotHex(check, line, modeCode, operand);
-    }
-    if (isCode(modeCode, "rel") && isHexDigit(operand.bytes[0]) && isHexDigit(operand.bytes[1])) {
-      explainBranch(check, line, operand);
-    }
-  }
+        if (misplaced) {
+          forgetLabelFindings(check, line);
+          addTraps(check, line, {*misplaced});
+        } else if (shift > 0) {
+          forgetLabelFindings(check, line);
+          const BoundedString key =
+              columns(sourceLine, Columns{kOpcodeColumn + shift, kOpcodeWidth});
+          add(check, line, kLabelColumn, Text::shifted,
+              {number(static_cast<uint64_t>(shift)), shift == 1 ? "" : "s", shown(key),
+               number(static_cast<uint64_t>(kOpcodeColumn + shift))});
+        } else if (flags.unknownOpcode) {
+          const int repeated = previousOpcode.len == 8 ? byteOfDigits(previousOpcode.bytes) : -1;
+          if (previousOpcode.len == 0 || previousOpcode.bytes[0] == ' ' || lastFoundLine == 0) {
+            add(check, line, kOpcodeColumns.first, Text::unknownOpcodeNothing,
+                {shown(opcode, true)});
+          } else {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "$%02X", repeated);
+            add(check, line, kOpcodeColumns.first, Text::unknownOpcodeRepeats,
+                {shown(opcode, true),
+                 repeated >= 0 ? byte : "'" + shown(previousOpcode, true) + "'",
+                 number(lastFoundLine), shown(lastFound)});
+          }
+          explainOpcode(check, line, opcode);
+          explainDirective(check, line, sourceLine);
+          if (const std::optional<Trap> cause = unknownOpcodeCause(trapLine)) {
+            std::erase_if(check.findings, [&](const Finding& f) {
+              return f.line == line && f.severity != Severity::error && !isByteLevel(f);
+            });
+            addTraps(check, line, {*cause});
+          }
+        }
+        if (!flags.unknownOpcode) {
+          lastFoundLine = line;
+          assign(lastFound, opcode);
+        }
+        if (flags.unknownMode && shift == 0 && !misplaced) {
+          add(check, line, kModeColumn, Text::unknownMode, {shown(modeCode, true)});
+          BoundedString lowered = modeCode;
+          for (int i = 0; i < lowered.len; ++i) lowered.bytes[i] = lower(lowered.bytes[i]);
+          if (operandForm(lowered) != OperandForm::unknown && !allBlank(lowered)) {
+            add(check, line, kModeColumns.first, Text::modeCase, {shown(lowered, true)});
+          }
+        }
+        if (flags.unknownOperand) {
+          add(check, line, kOperandColumns.first, Text::unknownOperand, {shown(operand)});
+          const size_t before = check.findings.size();
+          explainOperand(check, line, operand);
+          if (check.findings.size() == before) {
+            addTraps(check, line, unknownOperandNotes(trapLine, check.known));
+          }
+        }
+        const bool blankOperand =
+            (form == OperandForm::absolute || form == OperandForm::pageZero) &&
+            operand.bytes[0] == ' ';
+        if (flags.pageZeroMismatch && blankOperand) {
+          add(check, line, kOperandColumn, Text::pageZeroBlank,
+              {shown(modeCode, true), operandBitsShown(previousOperand), emitted(codeSlice)});
+        } else if (flags.pageZeroMismatch) {
+          const BoundedString& bits  = done.operandBits;
+          const int            low   = bits.len >= 8 ? byteOfDigits(bits.bytes) : -1;
+          const int            high  = bits.len >= 16 ? byteOfDigits(bits.bytes + 8) : -1;
+          const std::string    value = low >= 0 && high >= 0
+                                           ? hex16(static_cast<unsigned>(high * 256 + low))
+                                           : "'" + shown(bits, true) + "'";
+          add(check, line, kOperandColumn, Text::pageZero,
+              {"the value of '" + shown(operand) + "'", value, emitted(codeSlice)});
+          addTraps(check, line, pageZeroNotes(trapLine, inTable));
+        } else if (blankOperand) {
+          add(check, line, kOperandColumn, Text::blankOperand,
+              {shown(modeCode, true), operandBitsShown(previousOperand), emitted(codeSlice)});
+        }
+        if (flags.nonHexOperand) {
+          BoundedString shownBits = columns(done.operandBits, Columns{2, 7});
+          add(check, line, kOperandColumn, Text::notHex,
+              {shown(operand.bytes, kHexByteColumns.count, true), shown(shownBits, true)});
+          const size_t before = check.findings.size();
+          explainNotHex(check, line, modeCode, operand);
+          if (check.findings.size() == before) {
+            addTraps(check, line, notHexNotes(trapLine, check.known));
+          }
+        }
+        if (form == OperandForm::hexByte && isHexDigit(operand.bytes[0]) &&
+            isHexDigit(operand.bytes[1])) {
+          const HexByteTraps traps = hexByteTraps(trapLine, check.known);
+          addTraps(check, line, traps.traps);
+          if (isCode(modeCode, "rel") && !traps.branchSaid) explainBranch(check, line, operand);
+        }
+      });
 }
 
 // ---- Output ---------------------------------------------------------------------------------
@@ -854,51 +883,69 @@ std::string counted(uint64_t count, std::string_view one) {
   return number(count) + " " + std::string(one) + (count == 1 ? "" : "s");
 }
 
-int report(Check& check) {
+CheckReport report(Check& check) {
+  std::vector<uint32_t> caused;
+  for (const Finding& finding : check.findings) {
+    if (isCause(finding)) caused.push_back(finding.line);
+  }
+  std::erase_if(check.findings, [&](const Finding& f) {
+    return !isByteLevel(f) && f.severity != Severity::error &&
+           std::find(caused.begin(), caused.end(), f.line) != caused.end();
+  });
   std::stable_sort(check.findings.begin(), check.findings.end(),
                    [](const Finding& a, const Finding& b) {
-                     return a.line != b.line ? a.line < b.line : a.column < b.column;
+                     if (a.line != b.line) return a.line < b.line;
+                     if (isCause(a) != isCause(b)) return isCause(a);
+                     return a.column < b.column;
                    });
   static constexpr std::string_view kSeverity[] = {"error", "warning", "note"};
   const std::string                 name        = shownName(host().diskName(kSourceName));
-  uint64_t                          errors      = 0;
   uint64_t                          warnings    = 0;
-  std::string                       out;
+  CheckReport                       result;
   for (const Finding& finding : check.findings) {
-    const TextEntry& entry = entryOf(finding.text);
-    errors += entry.severity == Severity::error ? 1 : 0;
-    warnings += entry.severity == Severity::warning ? 1 : 0;
-    out += name + ":" + number(finding.line) + ":" + number(finding.column) + ": " +
-           std::string(kSeverity[static_cast<int>(entry.severity)]) + ": " + finding.message +
-           " [" + std::string(entry.tag) + "]\n";
+    result.errors += finding.severity == Severity::error ? 1 : 0;
+    warnings += finding.severity == Severity::warning ? 1 : 0;
+    result.findings.push_back(
+        {finding.line, name + ":" + number(finding.line) + ":" + number(finding.column) + ": " +
+                           std::string(kSeverity[static_cast<int>(finding.severity)]) + ": " +
+                           finding.message + " [" + std::string(finding.tag) + "]"});
   }
   const uint64_t bytes = check.records / 8;
-  out += name + ": " + counted(errors, "error") + ", " + counted(warnings, "warning") + "; ";
+  std::string&   out   = result.summary;
+  out = name + ": " + counted(result.errors, "error") + ", " + counted(warnings, "warning") + "; ";
   if (bytes == 0) {
-    out += "no code\n";
+    out += "no code";
   } else {
     out += counted(bytes, "byte") + " of code from " + hex16(kStartAddress) + " to " +
            hex16(static_cast<unsigned>(kStartAddress + bytes - 1)) +
-           (kStartAddress + bytes - 1 > 0xFFFF ? " (the addresses wrap past $FFFF)" : "") + "\n";
+           (kStartAddress + bytes - 1 > 0xFFFF ? " (the addresses wrap past $FFFF)" : "");
   }
+  return result;
+}
+
+}  // namespace
+
+CheckReport checkSource(Run& run) {
+  Check check(run);
+  scanBytes(check);
+  checkPass1(check);
+  stopNamesFile(kOpcodeTableName);
+  loadOpcodeTable(run.opcodes);
+  stopNamesFile(kSourceName);
+  checkPass2(check);
+  return report(check);
+}
+
+int runCheck(Run& run) {
+  StopsReported     reported("--check");
+  const CheckReport checked = checkSource(run);
+  std::string       out;
+  for (const CheckReport::Finding& finding : checked.findings) out += finding.text + "\n";
+  out += checked.summary + "\n";
   if (!host().writeOutput(out.data(), out.size())) {
     static constexpr std::string_view kFailed = "assembla --check: cannot write the findings\n";
     host().writeError(kFailed.data(), kFailed.size());
     return kOtherFailure;
   }
-  return errors > 0 ? 1 : 0;
-}
-
-}  // namespace
-
-int runCheck(Run& run) {
-  StopsReported reported("--check");
-  Check         check(run);
-  scanBytes(check);
-  checkPass1(check);
-  stopNamesFile(kOpcodeTableName);
-  loadOpcodeTable(run);
-  stopNamesFile(kSourceName);
-  checkPass2(check);
-  return report(check);
+  return checked.errors > 0 ? 1 : 0;
 }

@@ -1,6 +1,9 @@
 // assembla: assembles a:\vessanto.txt into a:\listing.txt and a:\macchin.dat.
+#include <string>
+
 #include "check.h"
 #include "command_line.h"
+#include "explain.h"
 #include "fatal.h"
 #include "host.h"
 #include "labels.h"
@@ -9,14 +12,15 @@
 
 static constexpr ProgramOptions kOptions = {
     "assembla",
-    {"--check", "--labels"},
+    {"--check", "--labels", "--explain"},
     true,
-    "[--check [FILE] | --labels [FILE] | --help | --version]",
-    "usage: assembla [--check [FILE] | --labels [FILE] | --help | --version]\n"
+    "[--check [FILE] | --labels [FILE] | --explain [FILE] [LINES] | --help | --version]",
+    "usage: assembla [--check [FILE] | --labels [FILE] | --explain [FILE] [LINES] |\n"
+    "                --help | --version]\n"
     "\n"
     "Assembles the 6502 program vessanto.txt of the current directory with the opcode\n"
-    "table dicotomi.txt, shows every line beside its code on an 80x25 screen, and writes\n"
-    "listing.txt and macchin.dat (the code, one 16-bit record per bit).\n"
+    "table dicotomi.txt, shows every line beside its code on an 80x25 screen, and\n"
+    "writes listing.txt and macchin.dat (the code, one 16-bit record per bit).\n"
     "\n"
     "  --check [FILE]   reads FILE (else vessanto.txt) and dicotomi.txt as a run\n"
     "                   does and names every faulty line as\n"
@@ -27,11 +31,21 @@ static constexpr ProgramOptions kOptions = {
     "                   order, one a line, fields split by tabs: line, value,\n"
     "                   address or constant, why, bucket, name, and the lines that\n"
     "                   define it again (- for none)\n"
+    "  --explain [FILE] [LINES]\n"
+    "                   explains the bits of every line of FILE (else vessanto.txt)\n"
+    "                   that emits code, or of LINES (12, or 12-20): the opcode's\n"
+    "                   fields, the operand's bytes, a branch's arithmetic, the\n"
+    "                   records of macchin.dat and the line's findings; writes no\n"
+    "                   file; status 0, or 1 when the source has errors\n"
     "  --help           shows this text\n"
     "  --version        shows the name and version\n"
     "\n"
-    "The manual: man assembla\n"
+    "The manual: man assembla\n",
+    2,
 };
+
+// The index of each mode option in kOptions.
+enum ModeOption { kCheckMode = 0, kLabelsMode = 1, kExplainMode = 2 };
 
 int main(int argc, char** argv) {
   setHost(posixHost());
@@ -39,8 +53,14 @@ int main(int argc, char** argv) {
   stopIfStackShort(kRunStackBytes);
   if (chosen.mode >= 0) {
     if (!chosen.file.empty()) host().nameFile(kSourceName, chosen.file);
+    uint32_t first = 0, last = 0;
+    if (chosen.mode == kExplainMode && !takeLines(chosen.lines, first, last)) {
+      refuseUsage(kOptions, "'" + std::string(chosen.lines) + "' is no line number or range");
+    }
     Run* run = new Run(theConsole());  // lives to the end of the process
-    host().endProcess(chosen.mode == 0 ? runCheck(*run) : runLabels(*run));
+    host().endProcess(chosen.mode == kCheckMode    ? runCheck(*run)
+                      : chosen.mode == kLabelsMode ? runLabels(*run)
+                                                   : runExplain(*run, first, last));
   }
   runAssemblerProgram();
 }

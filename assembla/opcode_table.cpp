@@ -4,12 +4,10 @@
 #include <cstring>
 
 #include "files.h"
-#include "run.h"
 
 static constexpr uint16_t kUnit = 0x0013;
 
-void loadOpcodeTable(Run& run) {
-  OpcodeTable& table = run.opcodeTable;
+void loadOpcodeTable(OpcodeTable& table) {
   for (OpcodeEntry& slot : table.slots) slot.loaded = false;
 
   TextReader reader;
@@ -54,20 +52,8 @@ static int bisect(const OpcodeTable& table, const BoundedString& opcodeField) {
 
 namespace {
 
-// An argument of one to eight bytes as one word, zero past its length.
-uint64_t keyWord(const BoundedString& text) {
-  uint64_t key = 0;
-  // A padded line's field has all eight columns: one load, not a copy of any length.
-  if (text.len == 8) {
-    std::memcpy(&key, text.bytes, 8);
-  } else {
-    std::memcpy(&key, text.bytes, text.len);
-  }
-  return key;
-}
-
 // Where the index holds the key, or the free place where it would go.
-IndexedKey& find(OpcodeTable& table, uint64_t key, uint8_t len) {
+const IndexedKey& find(const OpcodeTable& table, uint64_t key, uint8_t len) {
   constexpr size_t kPlaces = sizeof table.index / sizeof table.index[0];
   static_assert(kPlaces == 1024);
   size_t at = static_cast<size_t>(((key ^ len) * 0x9E3779B97F4A7C15ULL) >> 54);
@@ -84,8 +70,8 @@ void indexKeys(OpcodeTable& table) {
   for (int n = 1; n <= kOpcodeRows; ++n) {
     const OpcodeEntry& entry = table.slots[n];
     if (!entry.loaded || entry.key.len == 0 || entry.key.len > 8) continue;
-    const uint64_t key   = keyWord(entry.key);
-    IndexedKey&    place = find(table, key, entry.key.len);
+    const uint64_t key   = eightByteKey(entry.key);
+    IndexedKey&    place = table.index[&find(table, key, entry.key.len) - table.index];
     if (place.len == 0)
       place = IndexedKey{key, entry.key.len, static_cast<int16_t>(bisect(table, entry.key))};
   }
@@ -96,15 +82,9 @@ void indexKeys(OpcodeTable& table) {
 // index, where a cache of results as first found would still bisect again for some lines.
 // 1,024 places for at most 160 keys, so that a key is nearly always in its first place and a
 // second probe is seldom there to mispredict.
-void searchOpcode(Run& run, const BoundedString& opcodeField) {
-  OpcodeTable& table = run.opcodeTable;
-  const int    slot  = opcodeField.len >= 1 && opcodeField.len <= 8
-                           ? find(table, keyWord(opcodeField), opcodeField.len).slot
-                           : bisect(table, opcodeField);
-  if (slot > 0) {
-    // assign as one word: a value holds at most eight digits.
-    cutColumns(run.opcodeBits, table.slots[slot].value, 1, 8);
-  } else {
-    run.flags.unknownOpcode = true;
-  }
+const BoundedString* findOpcode(const OpcodeTable& table, const BoundedString& opcodeField) {
+  const int slot = opcodeField.len >= 1 && opcodeField.len <= 8
+                       ? find(table, eightByteKey(opcodeField), opcodeField.len).slot
+                       : bisect(table, opcodeField);
+  return slot > 0 ? &table.slots[slot].value : nullptr;
 }

@@ -1,9 +1,9 @@
 // The 160-row table from mnemonic-and-mode key to opcode digits, and its bisection search.
 #pragma once
 
-#include "bounded_string.h"
+#include <cstdint>
 
-struct Run;
+#include "bounded_string.h"
 
 inline constexpr int  kOpcodeRows        = 160;
 inline constexpr char kOpcodeTableName[] = "a:\\dicotomi.txt";
@@ -28,7 +28,8 @@ struct OpcodeTable {
   IndexedKey  index[1024];             // open addressing by a hash of the key
 };
 
-void loadOpcodeTable(Run& run);
-void searchOpcode(Run& run, const BoundedString& opcodeField);
+void loadOpcodeTable(OpcodeTable& table);
+// The opcode digits of the row whose key the bisection finds for opcodeField, nullptr for none.
+const BoundedString* findOpcode(const OpcodeTable& table, const BoundedString& opcodeField);
 // Indexes the slots' keys again; for a caller that changes the slots itself.
 void indexKeys(OpcodeTable& table);

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "run.h"
 #include "source_format.h"
 #include "symbol_table.h"
 
@@ -37,29 +36,34 @@ void writeDigits(uint8_t* out, unsigned value, int count) {
 
 }  // namespace
 
-void encodeAbsolute(Run& run, const BoundedString& operandField) {
+void encodeAbsolute(const SymbolTable& symbols, const BoundedString& operandField,
+                    Pass2Line& line) {
   if (characterAt(operandField, 1) == ' ') return;
-  const auto value = static_cast<uint16_t>(lookupOperand(run, operandField));
+  const SymbolRecord* label = findLabel(symbols, operandField);
+  if (label == nullptr) line.errors.unknownOperand = true;
+  line.operandLine = label == nullptr ? 0 : label->line;
+  const auto value = static_cast<uint16_t>(label == nullptr ? 0 : label->value);
   // Low byte first, as the processor stores an address.
-  BoundedString& bits = run.operandBits;
+  BoundedString& bits = line.operandBits;
   writeDigits(bits.bytes, value & 0xFFU, 8);
   writeDigits(bits.bytes + 8, value >> 8, 8);
   bits.len = 16;
 }
 
-void encodePageZero(Run& run, const BoundedString& operandField) {
-  encodeAbsolute(run, operandField);
+void encodePageZero(const SymbolTable& symbols, const BoundedString& operandField,
+                    Pass2Line& line) {
+  encodeAbsolute(symbols, operandField, line);
   // A high byte of eight zeros becomes eight blanks, in place; the eight compared as one word.
-  BoundedString& bits = run.operandBits;
+  BoundedString& bits = line.operandBits;
   if (bits.len >= 16 && std::memcmp(bits.bytes + 8, kEightZeros, 8) == 0) {
     std::memset(bits.bytes + 8, ' ', 8);  // the field held sixteen, so all eight fit
     bits.len = 16;
   } else {
-    run.flags.pageZeroMismatch = true;
+    line.errors.pageZeroMismatch = true;
   }
 }
 
-void encodeHexByte(Run& run, const BoundedString& operandField) {
+void encodeHexByte(const BoundedString& operandField, Pass2Line& line) {
   // Two slots of four digits, one for each character, then eight blanks: built in place of
   // the field, not as two fields joined.
   uint8_t digits[16];
@@ -69,36 +73,37 @@ void encodeHexByte(Run& run, const BoundedString& operandField) {
     if (value < 0) {
       // A bad character overwrites both slots; a good one after it takes its own back.
       std::memcpy(digits, " errore!", 8);
-      run.flags.nonHexOperand = true;
+      line.errors.nonHexOperand = true;
     } else {
       writeDigits(digits + 4 * (i - 1), static_cast<unsigned>(value), 4);
     }
   }
-  BoundedString& bits = run.operandBits;
+  BoundedString& bits = line.operandBits;
   bits.len            = static_cast<uint8_t>(bits.capacity < 16 ? bits.capacity : 16);
   std::memcpy(bits.bytes, digits, bits.len);
 }
 
-void encodeOperand(Run& run, const BoundedString& opcodeField, const BoundedString& operandField) {
+void encodeOperand(const SymbolTable& symbols, const BoundedString& opcodeField,
+                   const BoundedString& operandField, Pass2Line& line) {
   if (const ModeRow* mode = modeOfOpcodeField(opcodeField)) {
     switch (mode->form) {
       case OperandForm::unknown:
-        run.flags.unknownMode = true;
+        line.errors.unknownMode = true;
         break;
       case OperandForm::none:
-        cutColumns(run.operandBits, kSixteenBlanks, 1, 16);  // assign, as a move of sixteen
+        assignField<16>(line.operandBits, kSixteenBlanks);
         break;
       case OperandForm::absolute:
-        encodeAbsolute(run, operandField);
+        encodeAbsolute(symbols, operandField, line);
         break;
       case OperandForm::pageZero:
-        encodePageZero(run, operandField);
+        encodePageZero(symbols, operandField, line);
         break;
       case OperandForm::hexByte:
-        encodeHexByte(run, operandField);
+        encodeHexByte(operandField, line);
         break;
     }
     return;
   }
-  run.flags.unknownMode = true;
+  line.errors.unknownMode = true;
 }

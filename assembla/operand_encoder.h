@@ -2,12 +2,15 @@
 #pragma once
 
 #include "bounded_string.h"
+#include "line_values.h"
 
-struct Run;
+struct SymbolTable;
 
-// The mode codes' operand forms are the source format's (source_format.h).
-
-void encodeOperand(Run& run, const BoundedString& opcodeField, const BoundedString& operandField);
-void encodeAbsolute(Run& run, const BoundedString& operandField);
-void encodePageZero(Run& run, const BoundedString& operandField);
-void encodeHexByte(Run& run, const BoundedString& operandField);
+// The mode codes' operand forms are the source format's (source_format.h). Each writes the
+// line's operandBits, which hold the carry's on entry, and its errors; the ones that look a
+// label up name its line in operandLine.
+void encodeOperand(const SymbolTable& symbols, const BoundedString& opcodeField,
+                   const BoundedString& operandField, Pass2Line& line);
+void encodeAbsolute(const SymbolTable& symbols, const BoundedString& operandField, Pass2Line& line);
+void encodePageZero(const SymbolTable& symbols, const BoundedString& operandField, Pass2Line& line);
+void encodeHexByte(const BoundedString& operandField, Pass2Line& line);

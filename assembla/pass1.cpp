@@ -1,37 +1,29 @@
 // Pass 1: every line's label defined at its address, and the address moved on by its size.
 #include "console.h"
-#include "files.h"
+#include "passes.h"
 #include "run.h"
-#include "source.h"
-#include "source_reader.h"
-#include "symbol_table.h"
 
 static constexpr uint16_t kUnit = 0x0011;
 
-int enterSourceLine(Run& run, BoundedString& sourceLine, uint16_t locationCounter) {
+Pass1Line enterLine(SymbolTable& symbols, const SourceLine& line, uint16_t address) {
   BoundedString label(kLabelColumns.count), modeCode(kModeColumns.count),
       operandField(kOperandColumns.count), columnTen(kColumnTen.count);
   // Column 10 as the line really holds it: a label alone on a short line is an address.
-  cutField(columnTen, sourceLine, kColumnTen);
-  padSourceLine(sourceLine);
-  cutField(label, sourceLine, kLabelColumns);
-  cutField(modeCode, sourceLine, kModeColumns);
-  cutField(operandField, sourceLine, kOperandColumns);
-  defineLabel(run, label, operandField, columnTen, static_cast<int16_t>(locationCounter));
-  return modeSize(modeCode);
+  cutField(columnTen, line.read, kColumnTen);
+  cutField(label, line.padded, kLabelColumns);
+  cutField(modeCode, line.padded, kModeColumns);
+  cutField(operandField, line.padded, kOperandColumns);
+  Pass1Line done;
+  done.address = address;
+  done.size    = modeSize(modeCode);
+  done.label   = defineLabel(symbols, label, operandField, columnTen, static_cast<int16_t>(address),
+                             line.number);
+  return done;
 }
 
 void runPass1(Run& run) {
   clear(run.console);
-  TextReader reader;
-  openForReading(reader, kSourceName, HERE);
-  uint16_t locationCounter = kStartAddress;
-  clearSymbolTable(run);
-
-  BoundedString sourceLine(kSourceColumns);
-  while (!atEnd(reader, HERE)) {
-    readSourceLine(run, reader, sourceLine, kLabelColumns, HERE);
-    locationCounter =
-        static_cast<uint16_t>(locationCounter + enterSourceLine(run, sourceLine, locationCounter));
-  }
+  walkPass1(run.symbols, HERE, [&run](const SourceLine&, const Pass1Line& done) {
+    if (done.label.kind == LabelKind::duplicate) run.flags.duplicateLabel = true;
+  });
 }

@@ -9,9 +9,8 @@
 #include "files.h"
 #include "opcode_table.h"
 #include "operand_encoder.h"
+#include "passes.h"
 #include "run.h"
-#include "source.h"
-#include "source_reader.h"
 
 static constexpr uint16_t kUnit = 0x0015;
 
@@ -24,6 +23,7 @@ constexpr int kCodeColumn     = 38;
 constexpr int kPromptRow      = 24;
 
 constexpr int kListingColumns = 60;
+static_assert(kSourceColumns + 3 + 8 + 16 == kListingColumns);
 constexpr int kOpcodeDigitsAt = kSourceColumns + 3;  // columns before the opcode's digits
 
 constexpr uint8_t kHorizontal = 196;  // ─
@@ -67,44 +67,45 @@ void startLaterPage(Console& console, std::optional<ScreenImage>& laterTop) {
   laterTop = imageOf(console);
 }
 
-// The listing line of parts of any length, and its code slice: kept out of translateLine, whose
-// usual line then saves fewer registers.
-[[gnu::noinline]] void joinListingLine(const BoundedString& sourceLine,
-                                       const BoundedString& opcodeBits,
-                                       const BoundedString& operandBits, BoundedString& listingLine,
-                                       BoundedString& codeSlice) {
-  assign(listingLine, sourceLine);  // built in place, cut to its 60 columns
-  appendCut(listingLine, kThreeBlanks);
-  appendCut(listingLine, opcodeBits);
-  appendCut(listingLine, operandBits);
-  cutColumns(codeSlice, listingLine, kOpcodeDigitsAt + 1, 24);
-}
-
 }  // namespace
 
-void translateLine(Run& run, const BoundedString& sourceLine, BoundedString& listingLine,
-                   BoundedString& codeSlice) {
+Pass2Line translateLine(const SymbolTable& symbols, const OpcodeTable& opcodes,
+                        const SourceLine& line, const LineCarry& before) {
+  Pass2Line done;
+  assignField<16>(done.operandBits, before.operandBits);
   BoundedString opcodeField(kOpcodeColumns.count), operandField(kOperandColumns.count);
-  cutField(opcodeField, sourceLine, kOpcodeColumns);
-  cutField(operandField, sourceLine, kOperandColumns);
-  encodeOperand(run, opcodeField, operandField);
-  searchOpcode(run, opcodeField);
-  const BoundedString &opcodeBits = run.opcodeBits, &operandBits = run.operandBits;
-  // The usual line: every part at its full length, so each has its columns in advance and
-  // the line is a few moves, not four appends that each work out where they stand and what
-  // fits.
-  if (sourceLine.len == kSourceColumns && opcodeBits.len == 8 && operandBits.len == 16 &&
-      listingLine.capacity >= kListingColumns && codeSlice.capacity >= 24) {
-    std::memcpy(listingLine.bytes, sourceLine.bytes, kSourceColumns);
-    std::memcpy(listingLine.bytes + kSourceColumns, kThreeBlanks.bytes, 3);
-    std::memcpy(listingLine.bytes + kOpcodeDigitsAt, opcodeBits.bytes, 8);
-    std::memcpy(listingLine.bytes + kOpcodeDigitsAt + 8, operandBits.bytes, 16);
-    listingLine.len = kListingColumns;
-    std::memcpy(codeSlice.bytes, listingLine.bytes + kOpcodeDigitsAt, 24);
-    codeSlice.len = 24;
-    return;
-  }
-  joinListingLine(sourceLine, opcodeBits, operandBits, listingLine, codeSlice);
+  cutField(opcodeField, line.padded, kOpcodeColumns);
+  cutField(operandField, line.padded, kOperandColumns);
+  encodeOperand(symbols, opcodeField, operandField, done);
+  const BoundedString* bits = findOpcode(opcodes, opcodeField);
+  done.errors.unknownOpcode = bits == nullptr;
+  assignField<8>(done.opcodeBits, bits != nullptr ? *bits : before.opcodeBits);
+  // The listing's parts each have their most columns (33, 3, 8, 16: all 60 of the line), so
+  // each is moved whole to where the parts before it end.
+  uint8_t*  listing     = done.listing.bytes;
+  const int opcodeCount = done.opcodeBits.len, operandCount = done.operandBits.len;
+  std::memcpy(listing, line.padded.bytes, kSourceColumns);
+  std::memcpy(listing + kSourceColumns, kThreeBlanks.bytes, 3);
+  std::memcpy(listing + kOpcodeDigitsAt, done.opcodeBits.bytes, 8);
+  std::memcpy(listing + kOpcodeDigitsAt + opcodeCount, done.operandBits.bytes, 16);
+  done.listing.len = static_cast<uint8_t>(kOpcodeDigitsAt + opcodeCount + operandCount);
+  std::memcpy(done.codeSlice.bytes, listing + kOpcodeDigitsAt, 24);
+  done.codeSlice.len = static_cast<uint8_t>(opcodeCount + operandCount);
+  return done;
+}
+
+void carryOn(LineCarry& carry, const Pass2Line& done) {
+  assignField<8>(carry.opcodeBits, done.opcodeBits);
+  assignField<16>(carry.operandBits, done.operandBits);
+}
+
+// The line's own errors in the summary's flags.
+static void addErrors(ErrorFlags& summary, const ErrorFlags& line) {
+  summary.unknownOpcode    = summary.unknownOpcode || line.unknownOpcode;
+  summary.unknownMode      = summary.unknownMode || line.unknownMode;
+  summary.unknownOperand   = summary.unknownOperand || line.unknownOperand;
+  summary.pageZeroMismatch = summary.pageZeroMismatch || line.pageZeroMismatch;
+  summary.nonHexOperand    = summary.nonHexOperand || line.nonHexOperand;
 }
 
 void runPass2(Run& run) {
@@ -113,39 +114,28 @@ void runPass2(Run& run) {
 
   TextWriter listing;
   createForWriting(listing, kListingName, HERE);
-  TextReader source;
-  openForReading(source, kSourceName, HERE);
-
-  BoundedString listingLine = filled(kListingColumns, kListingColumns, ' ');
-  BoundedString sourceLine(kSourceColumns), codeSlice(24);
+  SourceWalk source;
+  startWalk(source, run.symbols, kOperandColumns, HERE);
   drawPageTop(console, kFirstHeading);
   std::optional<ScreenImage> laterTop;  // drawn at the first page change
 
-  while (!atEnd(source, HERE)) {
-    readSourceLine(run, source, sourceLine, kOperandColumns, HERE);
-    padSourceLine(sourceLine);
-    if (currentRow(console) == kLowerBorderRow) {  // the page holds 18 lines already
-      goTo(console, 1, kPromptRow);
-      write(console, kPrompt);
-      waitForLine(console);
-      startLaterPage(console, laterTop);
-      rowCounter = kFirstSourceRow + 1;
-    }
-    write(console, sourceLine);
-    translateLine(run, sourceLine, listingLine, codeSlice);
-    goTo(console, kCodeColumn, rowCounter - 1);
-    writeCodeBits(run, codeSlice);
-    writeLine(listing, listingLine, HERE);
-    // A padded line puts the OpcodeBits and the OperandBits whole into the CodeSlice: one
-    // write shows what the two would.
-    if (sourceLine.len == kSourceColumns) {
-      write(console, codeSlice);
-    } else {
-      write(console, run.opcodeBits);
-      write(console, run.operandBits);
-    }
-    goTo(console, 1, rowCounter);
-    ++rowCounter;
-  }
+  walkPass2(source, run.opcodes, HERE,
+            [&](const SourceLine& line, const Pass2Line& done, const LineCarry&) {
+              if (currentRow(console) == kLowerBorderRow) {  // the page holds 18 lines already
+                goTo(console, 1, kPromptRow);
+                write(console, kPrompt);
+                waitForLine(console);
+                startLaterPage(console, laterTop);
+                rowCounter = kFirstSourceRow + 1;
+              }
+              write(console, line.padded);
+              addErrors(run.flags, done.errors);
+              goTo(console, kCodeColumn, rowCounter - 1);
+              writeCodeBits(run.bitFile, done.codeSlice);
+              writeLine(listing, done.listing, HERE);
+              write(console, done.codeSlice);
+              goTo(console, 1, rowCounter);
+              ++rowCounter;
+            });
   close(listing, HERE);
 }

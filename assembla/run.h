@@ -1,36 +1,22 @@
 // The state that lives as long as one run of the assembler, and the run itself.
 #pragma once
 
-#include "bounded_string.h"
 #include "console.h"
 #include "files.h"
-#include "name_index.h"
+#include "line_values.h"
 #include "opcode_table.h"
 #include "symbol_table.h"
 
-struct ErrorFlags {
-  bool duplicateLabel   = false;
-  bool unknownOpcode    = false;
-  bool unknownMode      = false;
-  bool unknownOperand   = false;
-  bool pageZeroMismatch = false;
-  bool nonHexOperand    = false;
-};
-
 struct Run {
   explicit Run(Console& screen) : console(screen) {}
-  ~Run() { releaseNameIndex(nameIndex); }
   Run(const Run&)            = delete;
   Run& operator=(const Run&) = delete;
 
-  Console&      console;
-  ErrorFlags    flags;
-  RecordFile    bitFile;
-  SymbolTable   symbolTable;
-  NameIndex     nameIndex;  // the symbol table's names found fast, behind its operations
-  OpcodeTable   opcodeTable;
-  BoundedString opcodeBits  = filled(8, 8, ' ');
-  BoundedString operandBits = filled(16, 16, ' ');
+  Console&    console;
+  ErrorFlags  flags;  // the summary's: the union of the lines'
+  RecordFile  bitFile;
+  SymbolTable symbols;
+  OpcodeTable opcodes;
 };
 
 // The stack that a run or the check needs at most: pass 2 holds the source's reader and the

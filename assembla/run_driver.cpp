@@ -45,7 +45,7 @@ void runAssembler(Run& run) {
   createRecordFile(run.bitFile, kBitFileName, HERE);
 
   runPass1(run);
-  loadOpcodeTable(run);
+  loadOpcodeTable(run.opcodes);
   runPass2(run);
   close(run.bitFile, HERE);
 

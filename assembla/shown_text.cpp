@@ -44,9 +44,3 @@ std::string hex8(unsigned value) {
   std::snprintf(text, sizeof text, "%02X", value & 0xFFU);
   return text;
 }
-
-uint64_t labelKey(const BoundedString& name) {
-  uint64_t key = 0;
-  std::memcpy(&key, name.bytes, std::min<size_t>(name.len, 8));
-  return key;
-}

@@ -1,5 +1,4 @@
-// Source bytes and numbers as the options' findings and lists show them to a person, and the
-// key of a label in their own maps.
+// Source bytes and numbers as the options' findings and lists show them to a person.
 #pragma once
 
 #include <cstdint>
@@ -15,5 +14,3 @@ std::string shown(const BoundedString& text, bool keepTrailingBlanks = false);
 std::string hex16(unsigned value);
 // "EE"
 std::string hex8(unsigned value);
-// A label's name of at most eight bytes as one number, the same for the same bytes.
-uint64_t labelKey(const BoundedString& name);

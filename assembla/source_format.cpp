@@ -1,6 +1,8 @@
 // The source format: padding, the mode codes found by a hashed key, the constant rule.
 #include "source_format.h"
 
+#include <algorithm>
+
 #include "mode_index.h"
 
 namespace {
@@ -48,4 +50,13 @@ bool definesConstant(bool atBucketHead, const BoundedString& label,
                      const BoundedString& columnTen) {
   if (atBucketHead) return columnTen.len == 1 && columnTen.bytes[0] == ' ';
   return label.len > 0 && label.bytes[0] == '#';
+}
+
+bool isRemarkLine(const BoundedString& paddedLine) {
+  if (paddedLine.len < kOperandColumns.first) return false;
+  const uint8_t* at = paddedLine.bytes;
+  const bool     blankTo17 =
+      std::all_of(at, at + offsetOf(kOperandColumns), [](uint8_t byte) { return byte == ' '; });
+  const ModeRow* mode = modeRow(columns(paddedLine, kModeColumns));
+  return blankTo17 || (at[offsetOf(kOpcodeColumns)] != ' ' && mode != nullptr && mode->size == 0);
 }

@@ -53,15 +53,6 @@ inline BoundedString columns(const BoundedString& line, Columns at, int readLeng
 // full width (a shorter line's fields would otherwise hash and shift over nothing defined).
 void padSourceLine(BoundedString& sourceLine);
 
-// The value of one of the two hexadecimal digits of an imm or rel operand (either case), -1 for
-// any other byte.
-inline int hexDigitValue(uint8_t byte) {
-  if (byte >= '0' && byte <= '9') return byte - '0';
-  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
-  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
-  return -1;
-}
-
 // How a mode code's operand is read: not at all, as a label of two bytes or of page zero, as
 // two hexadecimal digits; unknown for a text that is no mode code.
 enum class OperandForm { none, absolute, pageZero, hexByte, unknown };
@@ -115,3 +106,8 @@ bool isCode(const BoundedString& modeCode, std::string_view code);
 // a blank (columnTen: that column as the line holds it, empty when the line ends before it); a
 // label that goes into an occupied bucket when it begins with "#".
 bool definesConstant(bool atBucketHead, const BoundedString& label, const BoundedString& columnTen);
+
+// Whether a line's operand columns are free text, as columns 26-33 are, since nothing reads
+// them: a comment line (a non-blank column 10 before a mode code of blanks, as ';' or '*') or a
+// line blank in columns 1-17. paddedLine holds all 33 columns.
+bool isRemarkLine(const BoundedString& paddedLine);

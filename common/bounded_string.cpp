@@ -100,13 +100,6 @@ bool equals(const BoundedString& left, const BoundedString& right) {
   return left.len == right.len && std::memcmp(left.bytes, right.bytes, left.len) == 0;
 }
 
-static int hexDigit(uint8_t byte) {
-  if (byte >= '0' && byte <= '9') return byte - '0';
-  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
-  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
-  return -1;
-}
-
 // The number a text holds, or false when it holds none.
 static bool readNumber(const BoundedString& text, int32_t& number) {
   int       i = 0;
@@ -122,9 +115,9 @@ static bool readNumber(const BoundedString& text, int32_t& number) {
   int     digits = 0;
   if (text.bytes[i] == '$') {
     if (++i == n) return false;
-    for (; i < n && hexDigit(text.bytes[i]) >= 0; ++i, ++digits) {
+    for (; i < n && hexDigitValue(text.bytes[i]) >= 0; ++i, ++digits) {
       if (value >= 268435456) return false;  // a ninth significant digit would pass 32 bits
-      value = value * 16 + hexDigit(text.bytes[i]);
+      value = value * 16 + hexDigitValue(text.bytes[i]);
     }
   } else {
     for (; i < n && text.bytes[i] >= '0' && text.bytes[i] <= '9'; ++i, ++digits) {

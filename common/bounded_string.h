@@ -38,6 +38,30 @@ void          insertAt(const BoundedString& text, BoundedString& destination, in
 Order         compare(const BoundedString& left, const BoundedString& right);
 bool          equals(const BoundedString& left, const BoundedString& right);
 
+// The value of a hexadecimal digit, either case; -1 for any other byte.
+inline int hexDigitValue(uint8_t byte) {
+  if (byte >= '0' && byte <= '9') return byte - '0';
+  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
+  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
+  return -1;
+}
+
+// The first bytes of a text, at most eight of count, as one word, zero past them: a name or a
+// table key compared and hashed as one number.
+inline uint64_t eightByteKey(const uint8_t* bytes, int count) {
+  uint64_t key = 0;
+  // A field of eight columns has all eight: one load, not a copy of any length.
+  if (count >= 8) {
+    std::memcpy(&key, bytes, 8);
+  } else if (count > 0) {
+    std::memcpy(&key, bytes, static_cast<size_t>(count));
+  }
+  return key;
+}
+inline uint64_t eightByteKey(const BoundedString& text) {
+  return eightByteKey(text.bytes, text.len);
+}
+
 // 0 when the text is not a valid number; callers keep the low 16 bits.
 int32_t parseNumber(const BoundedString& text);
 // Whether parseNumber reads a number in the text (its 0 is then a real 0).
@@ -78,6 +102,15 @@ inline void cutColumns(BoundedString& field, const BoundedString& text, int star
     cutColumnsInPart(field, text, start, count);
   }
 }
+// assign(field, text) for a field of capacity N or more and a text of at most N bytes, a line's
+// fields and its bits: all N bytes moved at once, whatever the length, not a loop over it.
+template <int N>
+inline void assignField(BoundedString& field, const BoundedString& text) {
+  static_assert(N > 0 && N <= 255);
+  std::memcpy(field.bytes, text.bytes, N);
+  field.len = text.len < field.capacity ? text.len : field.capacity;
+}
+
 // Appends as much of part as field has room for: assign(field, concatenate(field, part)).
 inline void appendCut(BoundedString& field, const BoundedString& part) {
   const int room  = field.capacity - field.len;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "host.h"
 #include "shown_name.h"
@@ -42,10 +43,24 @@ int modeIndex(const ProgramOptions& options, std::string_view argument) {
 
 }  // namespace
 
+bool looksLikeLines(std::string_view word) {
+  const size_t dash   = word.find('-');
+  auto         digits = [](std::string_view part) {
+    return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return dash == std::string_view::npos
+             ? digits(word)
+             : digits(word.substr(0, dash)) && digits(word.substr(dash + 1));
+}
+
+void refuseUsage(const ProgramOptions& options, const std::string& what) {
+  usageError(options, what);
+}
+
 ModeChosen takeCommandLine(int argc, const char* const* argv, const ProgramOptions& options) {
   bool             help = false, version = false;
   ModeChosen       chosen;
-  std::string_view secondWord;
+  std::string_view secondWord, thirdWord;
   bool             emptyWord = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -55,6 +70,8 @@ ModeChosen takeCommandLine(int argc, const char* const* argv, const ProgramOptio
         chosen.file = argument;
       } else if (secondWord.empty()) {
         secondWord = argument;
+      } else if (thirdWord.empty()) {
+        thirdWord = argument;
       }
       continue;
     }
@@ -80,12 +97,19 @@ ModeChosen takeCommandLine(int argc, const char* const* argv, const ProgramOptio
   if (version) answer(name + " --version", name + " " + PROGRAM_VERSION + "\n");
   if (chosen.mode < 0) return chosen;
   leavePlainly(std::string(options.name) + " " + std::string(options.modeOptions[chosen.mode]));
-  if (!options.modesTakeFile) return ModeChosen{chosen.mode, {}};
+  if (!options.modesTakeFile) return ModeChosen{chosen.mode, {}, {}};
   // An empty word names no file: taken as none, it would read the default one unasked.
   if (emptyWord) {
+    usageError(options,
+               std::string(options.modeOptions[chosen.mode]) + " was given an empty file name");
+  }
+  if (chosen.mode == options.linesMode) {
+    if (secondWord.empty() && looksLikeLines(chosen.file)) std::swap(chosen.file, chosen.lines);
+    if (!secondWord.empty()) chosen.lines = secondWord;
+    if (thirdWord.empty()) return chosen;
     usageError(options, std::string(options.modeOptions[chosen.mode]) +
-                            " was given an empty "
-                            "file name");
+                            " reads one file and one range of lines, not '" + shownName(thirdWord) +
+                            "' as well");
   }
   if (!secondWord.empty()) {
     usageError(options, std::string(options.modeOptions[chosen.mode]) + " reads one file, not '" +

@@ -3,8 +3,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 example="${1:-$root/examples/riempi.txt}"
-bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+bash "$root/scripts/setup-build.sh"
+# The tests and their tools are the test command's (scripts/test.sh turns them on again).
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DASSEMBLA_TESTS=OFF >/dev/null
 cmake --build "$root/build" --target assembla vedibit
 scratch="$(mktemp -d)"
 cp "$example" "$scratch/vessanto.txt"

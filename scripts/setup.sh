@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need and a fresh machine may lack (Debian packages).
 set -euo pipefail
+bash "$(dirname "$0")/setup-build.sh"
+bash "$(dirname "$0")/setup-package.sh"
 need=()
-command -v cmake   >/dev/null || need+=(cmake)
-command -v ninja   >/dev/null || need+=(ninja-build)
 command -v tmux    >/dev/null || need+=(tmux)
 command -v 64tass  >/dev/null || need+=(64tass)
 command -v acme    >/dev/null || need+=(acme)

@@ -6,11 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+bash scripts/setup-browser.sh
 need=()
-command -v chromium     >/dev/null || need+=(chromium)
-command -v chromedriver >/dev/null || need+=(chromium-driver)
 command -v tmux         >/dev/null || need+=(tmux)  # replays the native screens
-/usr/bin/python3 -c 'import selenium' 2>/dev/null || need+=(python3-selenium)
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
   $SUDO apt-get update -qq
@@ -28,4 +26,5 @@ export SOURCE_ROOT="$root" WEB_BUILD="$root/build-web" WEB_SITE="$root/build-web
 status=0
 /usr/bin/python3 tests/web/test_core.py || status=1
 /usr/bin/python3 tests/web/test_page.py || status=1
+/usr/bin/python3 tests/web/test_explain_panel.py || status=1
 [ "$status" -eq 0 ]

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: as built for use, again under the address
 # and undefined-behaviour sanitizers, again with the plain forms in place of the SSE2 and 128-bit
-# ones, and the fuzz targets for a bounded time. The configurations build side by side and run
-# their tests side by side, all but the terminal tests, which watch the clock: those come last,
-# with nothing heavy beside them.
+# ones, the fuzz targets for a bounded time, and the release (the Debian package, the page's
+# folder). The configurations build side by side and run their tests side by side, all but the
+# terminal tests, which watch the clock: those come last, with nothing heavy beside them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -57,7 +57,8 @@ asan_ctest() {
 
 # As built for use.
 release_build() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython3_EXECUTABLE="$python" >/dev/null
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DASSEMBLA_TESTS=ON \
+    -DPython3_EXECUTABLE="$python" >/dev/null
   cmake --build build -j "$jobs"
 }
 release_tests() { ctest --test-dir build --output-on-failure -j "$jobs" -LE terminal; }
@@ -89,10 +90,18 @@ fuzz_build() {
 }
 fuzz_tests() { ctest --test-dir build-fuzz --output-on-failure -j "$jobs"; }
 
+# The release as scripts/package.sh writes it: the Debian package, installed into a scratch
+# root, and the page's folder served from a sub-path.
+package_release() {
+  bash scripts/package.sh &&
+    DIST="$PWD/dist" PACKAGE_BUILD="$PWD/build-package" SOURCE_ROOT="$PWD" \
+      /usr/bin/python3 tests/package/test_package.py
+}
+
 # ---- The run ------------------------------------------------------------------------------
 
 side_by_side release_build asan_build plain_build fuzz_build
-side_by_side release_tests asan_tests plain_tests fuzz_tests
+side_by_side release_tests asan_tests plain_tests fuzz_tests package_release
 # Two terminal suites beside each other load the machine no more than a person at each; on a
 # machine of few cores, where a sanitized build is slow, one after the other.
 if [ "$jobs" -ge 4 ]; then

@@ -8,12 +8,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-# ---- What the build needs: Debian's Emscripten, CMake and Ninja; the page's npm packages ---
+# ---- What the build needs: Debian's Emscripten, CMake, Ninja and Markdown; the page's npm ones
 need=()
 command -v em++  >/dev/null || need+=(emscripten)
 command -v cmake >/dev/null || need+=(cmake)
 command -v ninja >/dev/null || need+=(ninja-build)
 command -v npm   >/dev/null || need+=(npm)
+/usr/bin/python3 -c 'import markdown' 2>/dev/null || need+=(python3-markdown)  # the guide's page
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
   $SUDO apt-get update -qq
@@ -44,6 +45,8 @@ mkdir -p "$site/files/examples"
   --target=es2020 --minify --log-level=warning --outfile="$site/check_worker.js"
 cp "$page/index.html" "$page/style.css" "$page/sw.js" "$page/node_modules/@xterm/xterm/css/xterm.css" \
   "$build/programs.js" "$build/programs.wasm" "$site/"
+/usr/bin/python3 "$root/web/guide_page.py" "$root/docs/guide.md" "$site/guide.html"
+cp "$page/guide.css" "$site/"
 cp "$root/data/dicotomi.txt" "$site/files/"
 cp "$root"/examples/*.txt "$site/files/examples/"
 (cd "$site/files/examples" && ls *.txt) |

@@ -17,7 +17,7 @@ struct BitFileTest : AssemblerTest {
   std::vector<int> recordsOf(const std::string& slice) {
     BoundedString codeSlice(24);
     assign(codeSlice, text(slice));
-    writeCodeBits(*run, codeSlice);
+    writeCodeBits(run->bitFile, codeSlice);
     close(run->bitFile, Place{0, 2});
     const std::string bytes = memory.fileBytes("macchin.dat");
     std::vector<int>  records;
@@ -83,7 +83,7 @@ TEST_F(BitFileTest, AFullDiskStopsWithCode101AndKeepsWhatWasStored) {
   memory.limitCapacity("macchin.dat", 10);
   BoundedString codeSlice = field(24, std::string(24, '1'));
   const int     status    = exitStatusOf([&] {
-    for (int line = 0; line < 2000; ++line) writeCodeBits(*run, codeSlice);
+    for (int line = 0; line < 2000; ++line) writeCodeBits(run->bitFile, codeSlice);
   });
   EXPECT_EQ(status, 101);
   EXPECT_NE(memory.screen.find("Runtime error 101 at 0016:"), std::string::npos);

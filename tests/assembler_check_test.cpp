@@ -182,10 +182,11 @@ TEST(Check, LinesAreCountedAsTheReaderEndsThem) {
       seen.push_back(std::to_string(f.line) + ":" + std::to_string(f.column) + " " + f.tag);
     }
   }
-  // Line 4, empty, is blank columns: the table's row of blanks, no flag.
+  // Line 4, empty, is blank columns: the table's row of blanks, no flag. The line feed that
+  // moved line 5's fields comes before what it did.
   const std::vector<std::string> expected = {"1:10 unknown-opcode", "2:10 unknown-opcode",
-                                             "3:10 unknown-opcode", "5:10 unknown-opcode",
-                                             "5:16 line-feed"};
+                                             "3:10 unknown-opcode", "5:16 line-feed",
+                                             "5:10 unknown-opcode"};
   EXPECT_EQ(seen, expected);
 }
 

@@ -20,15 +20,15 @@ std::string rowDigits(int row) {
 }
 
 // Slots 1 to keys.size() hold the keys in the order given; the rest stay unloaded.
-void fillTable(Run& run, const std::vector<std::string>& keys) {
+void fillTable(OpcodeTable& table, const std::vector<std::string>& keys) {
   for (int k = 1; k <= kOpcodeRows; ++k) {
-    OpcodeEntry& slot = run.opcodeTable.slots[k];
+    OpcodeEntry& slot = table.slots[k];
     slot.loaded       = k <= static_cast<int>(keys.size());
     if (!slot.loaded) continue;
     assign(slot.key, text(keys[static_cast<size_t>(k - 1)]));
     assign(slot.value, text(rowDigits(k)));
   }
-  indexKeys(run.opcodeTable);
+  indexKeys(table);
 }
 
 // The search as written out: all 160 iterations, every one.
@@ -59,11 +59,11 @@ Outcome literalSearch(const OpcodeTable& table, const std::string& argument, std
   return {bits, !found};
 }
 
-Outcome search(Run& run, const std::string& argument, const std::string& bitsBefore) {
-  assign(run.opcodeBits, text(bitsBefore));
-  run.flags.unknownOpcode = false;
-  searchOpcode(run, field(8, argument));
-  return {bytesOf(run.opcodeBits), run.flags.unknownOpcode};
+// What a line makes of its opcode field: the row's digits, or the digits before it and the flag.
+Outcome search(const OpcodeTable& table, const std::string& argument,
+               const std::string& bitsBefore) {
+  const BoundedString* bits = findOpcode(table, field(8, argument));
+  return {bits != nullptr ? bytesOf(*bits) : bitsBefore, bits == nullptr};
 }
 
 // 160 distinct eight-character keys in ascending order.
@@ -86,7 +86,7 @@ TEST_F(OpcodeTableTest, LoadsEachLineIntoItsSlotAsFarAsTheLineReaches) {
   });
   for (int k = 6; k <= 170; ++k) file += "ROW" + std::to_string(k) + "\r\n";
   memory.putFile("dicotomi.txt", file);
-  loadOpcodeTable(*run);
+  loadOpcodeTable(run->opcodes);
 
   struct Row {
     int         slot;
@@ -102,61 +102,56 @@ TEST_F(OpcodeTableTest, LoadsEachLineIntoItsSlotAsFarAsTheLineReaches) {
       {160, "ROW160",   ""        },
   };
   for (const Row& row : rows) {
-    const OpcodeEntry& slot = run->opcodeTable.slots[row.slot];
+    const OpcodeEntry& slot = run->opcodes.slots[row.slot];
     EXPECT_TRUE(slot.loaded) << row.slot;
     EXPECT_EQ(bytesOf(slot.key), row.key) << row.slot;
     EXPECT_EQ(bytesOf(slot.value), row.value) << row.slot;
   }
   // Lines after the 160th are read and left out.
-  EXPECT_EQ(search(*run, "ROW161", "xxxxxxxx"), (Outcome{"xxxxxxxx", true}));
+  EXPECT_EQ(search(run->opcodes, "ROW161", "xxxxxxxx"), (Outcome{"xxxxxxxx", true}));
 }
 
 TEST_F(OpcodeTableTest, ATableLoadedAgainIsSearchedAfresh) {
   // Searches are remembered: a second load must not answer from the first table.
   memory.putFile("dicotomi.txt", textFile({"LDAimm  10101001", "STAass  10001101"}));
-  loadOpcodeTable(*run);
-  EXPECT_EQ(search(*run, "LDAimm  ", "--------"), (Outcome{"10101001", false}));
-  EXPECT_EQ(search(*run, "LDXimm  ", "--------"), (Outcome{"--------", true}));
+  loadOpcodeTable(run->opcodes);
+  EXPECT_EQ(search(run->opcodes, "LDAimm  ", "--------"), (Outcome{"10101001", false}));
+  EXPECT_EQ(search(run->opcodes, "LDXimm  ", "--------"), (Outcome{"--------", true}));
   memory.putFile("dicotomi.txt", textFile({"LDAimm  11111111", "LDXimm  10100010"}));
-  loadOpcodeTable(*run);
-  EXPECT_EQ(search(*run, "LDAimm  ", "--------"), (Outcome{"11111111", false}));
-  EXPECT_EQ(search(*run, "LDXimm  ", "--------"), (Outcome{"10100010", false}));
-  EXPECT_EQ(search(*run, "STAass  ", "--------"), (Outcome{"--------", true}));
+  loadOpcodeTable(run->opcodes);
+  EXPECT_EQ(search(run->opcodes, "LDAimm  ", "--------"), (Outcome{"11111111", false}));
+  EXPECT_EQ(search(run->opcodes, "LDXimm  ", "--------"), (Outcome{"10100010", false}));
+  EXPECT_EQ(search(run->opcodes, "STAass  ", "--------"), (Outcome{"--------", true}));
   // A remembered miss still sets the flag every time.
-  EXPECT_EQ(search(*run, "STAass  ", "--------"), (Outcome{"--------", true}));
+  EXPECT_EQ(search(run->opcodes, "STAass  ", "--------"), (Outcome{"--------", true}));
 }
 
 TEST_F(OpcodeTableTest, AMissingTableFileStopsWithCode2) {
-  EXPECT_EQ(exitStatusOf([&] { loadOpcodeTable(*run); }), 2);
+  EXPECT_EQ(exitStatusOf([&] { loadOpcodeTable(run->opcodes); }), 2);
   EXPECT_NE(memory.screen.find("Runtime error 002 at 0013:"), std::string::npos);
 }
 
 TEST_F(OpcodeTableTest, FindsEveryRowOfASortedTableAndNothingElse) {
   const std::vector<std::string> keys = sortedKeys();
-  fillTable(*run, keys);
+  fillTable(run->opcodes, keys);
   for (int k = 1; k <= kOpcodeRows; ++k) {
-    EXPECT_EQ(search(*run, keys[static_cast<size_t>(k - 1)], "--------"),
+    EXPECT_EQ(search(run->opcodes, keys[static_cast<size_t>(k - 1)], "--------"),
               (Outcome{rowDigits(k), false}))
         << k;
   }
-  const Outcome missed{"kept    ", true};                   // the digits of an earlier line stay
-  EXPECT_EQ(search(*run, "AAAimm  ", "kept    "), missed);  // below every row
-  EXPECT_EQ(search(*run, "ZzAimm  ", "kept    "), missed);  // above every row
-  EXPECT_EQ(search(*run, "BaAimm ", "kept    "), missed);   // a row's key cut short
-  EXPECT_EQ(search(*run, "        ", "kept    "), missed);  // no row of blanks
-  EXPECT_EQ(search(*run, "", "kept    "), missed);
-
-  // A later success leaves an earlier line's flag set.
-  run->flags.unknownOpcode = true;
-  searchOpcode(*run, field(8, keys[5]));
-  EXPECT_TRUE(run->flags.unknownOpcode);
+  const Outcome missed{"kept    ", true};  // the digits of an earlier line stay
+  EXPECT_EQ(search(run->opcodes, "AAAimm  ", "kept    "), missed);  // below every row
+  EXPECT_EQ(search(run->opcodes, "ZzAimm  ", "kept    "), missed);  // above every row
+  EXPECT_EQ(search(run->opcodes, "BaAimm ", "kept    "), missed);   // a row's key cut short
+  EXPECT_EQ(search(run->opcodes, "        ", "kept    "), missed);  // no row of blanks
+  EXPECT_EQ(search(run->opcodes, "", "kept    "), missed);
 }
 
 TEST_F(OpcodeTableTest, ARowOfBlanksSortsFirstAndIsFound) {
   std::vector<std::string> keys = sortedKeys();
   keys[0]                       = "        ";
-  fillTable(*run, keys);
-  EXPECT_EQ(search(*run, "        ", "--------"), (Outcome{rowDigits(1), false}));
+  fillTable(run->opcodes, keys);
+  EXPECT_EQ(search(run->opcodes, "        ", "--------"), (Outcome{rowDigits(1), false}));
 }
 
 TEST_F(OpcodeTableTest, EqualRowsGiveTheFirstThatTheProbeMeets) {
@@ -171,8 +166,8 @@ TEST_F(OpcodeTableTest, EqualRowsGiveTheFirstThatTheProbeMeets) {
   for (const Case& c : cases) {
     std::vector<std::string> keys      = sortedKeys();
     keys[static_cast<size_t>(c.first)] = keys[static_cast<size_t>(c.first - 1)];
-    fillTable(*run, keys);
-    EXPECT_EQ(search(*run, keys[static_cast<size_t>(c.first - 1)], "--------"),
+    fillTable(run->opcodes, keys);
+    EXPECT_EQ(search(run->opcodes, keys[static_cast<size_t>(c.first - 1)], "--------"),
               (Outcome{rowDigits(c.used), false}))
         << c.first;
   }
@@ -182,13 +177,13 @@ TEST_F(OpcodeTableTest, AShortTableKeepsEveryRowReachable) {
   for (int rows : {0, 1, 2, 15, 80, 81, 159}) {
     std::vector<std::string> keys = sortedKeys();
     keys.resize(static_cast<size_t>(rows));
-    fillTable(*run, keys);
+    fillTable(run->opcodes, keys);
     for (int k = 1; k <= rows; ++k) {
-      EXPECT_EQ(search(*run, keys[static_cast<size_t>(k - 1)], "--------"),
+      EXPECT_EQ(search(run->opcodes, keys[static_cast<size_t>(k - 1)], "--------"),
                 (Outcome{rowDigits(k), false}))
           << rows << " rows, row " << k;
     }
-    EXPECT_EQ(search(*run, "ZzAimm  ", "--------"), (Outcome{"--------", true})) << rows;
+    EXPECT_EQ(search(run->opcodes, "ZzAimm  ", "--------"), (Outcome{"--------", true})) << rows;
   }
 }
 
@@ -211,13 +206,13 @@ TEST_F(OpcodeTableTest, StoppingEarlyGivesWhatAllIterationsGive) {
         static_cast<size_t>(table % 4 == 0 ? kOpcodeRows : rowCount(random)));
     for (std::string& key : keys) key = randomKey(keyLength(random));
     if (table % 3 != 0) std::sort(keys.begin(), keys.end());
-    fillTable(*run, keys);
+    fillTable(run->opcodes, keys);
 
     std::vector<std::string> arguments = keys;
     for (int i = 0; i < 60; ++i) arguments.push_back(randomKey(keyLength(random)));
     for (const std::string& argument : arguments) {
-      const Outcome expected = literalSearch(run->opcodeTable, argument, "before  ");
-      ASSERT_EQ(search(*run, argument, "before  "), expected)
+      const Outcome expected = literalSearch(run->opcodes, argument, "before  ");
+      ASSERT_EQ(search(run->opcodes, argument, "before  "), expected)
           << "table " << table << " argument '" << argument << "'";
       ++(expected.flag ? missed : found);
     }

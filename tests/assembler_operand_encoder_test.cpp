@@ -20,26 +20,29 @@ std::string oneByte(const std::string& eight) {
 
 struct OperandEncoderTest : AssemblerTest {
   OperandEncoderTest() {
-    clearSymbolTable(*run);
+    clearSymbolTable(run->symbols);
     // Constants whichever place they take: "#" names on lines whose column 10 is a blank.
+    uint32_t line = 0;
     for (const char* value : {"0512", "FFFE", "0034", "00FF", "0134", "0100", "8000", "0000"}) {
-      defineLabel(*run, field(8, padded(std::string("#") + value, 8)),
-                  field(8, padded("", 3) + "$" + value), field(1, " "), 0);
+      defineLabel(run->symbols, field(8, padded(std::string("#") + value, 8)),
+                  field(8, padded("", 3) + "$" + value), field(1, " "), 0, ++line);
     }
   }
 
   struct Result {
     std::string bits;
     ErrorFlags  flags;
+    uint32_t    operandLine;
   };
 
-  // Encodes one line, starting from the given digits and clear flags.
+  // Encodes one line, starting from the given digits.
   Result encode(const std::string& mode, const std::string& operand,
                 const std::string& before = kKept) {
-    assign(run->operandBits, text(before));
-    run->flags = ErrorFlags{};
-    encodeOperand(*run, field(8, padded("LDA" + mode, 8)), field(8, padded(operand, 8)));
-    return {bytesOf(run->operandBits), run->flags};
+    Pass2Line line;
+    assign(line.operandBits, text(before));
+    encodeOperand(run->symbols, field(8, padded("LDA" + mode, 8)), field(8, padded(operand, 8)),
+                  line);
+    return {bytesOf(line.operandBits), line.errors, line.operandLine};
   }
 };
 
@@ -112,6 +115,24 @@ TEST_F(OperandEncoderTest, AnUnknownLabelGivesZerosAndItsFlag) {
   check(*this, {"pa0", "NOWHERE", oneByte("00000000"), unknown});
 }
 
+TEST_F(OperandEncoderTest, ALabelLookedUpNamesTheLineThatDefinedIt) {
+  struct Named {
+    std::string mode, operand;
+    uint32_t    line;
+  };
+  const Named cases[] = {
+      {"ass", "#0512",   1},
+      {"pa0", "#0034",   3},
+      {"pa0", "#0134",   5}, // defined, though no page-zero byte
+      {"ass", "NOWHERE", 0},
+      {"ass", "",        0}, // nothing looked up
+      {"imm", "A9",      0},
+  };
+  for (const Named& c : cases) {
+    EXPECT_EQ(encode(c.mode, c.operand).operandLine, c.line) << c.mode << " " << c.operand;
+  }
+}
+
 TEST_F(OperandEncoderTest, ABlankOperandLooksNothingUp) {
   // Absolute modes leave the digits of the line before.
   const auto absolute = encode("ass", "", "0101010101010101");
@@ -129,11 +150,11 @@ TEST_F(OperandEncoderTest, ABlankOperandLooksNothingUp) {
 
 TEST_F(OperandEncoderTest, AShortOpcodeFieldHasAShortModeCode) {
   for (const char* opcodeField : {"LDAim", "LDA", ""}) {
-    assign(run->operandBits, text(kBlanks16));
-    run->flags = ErrorFlags{};
-    encodeOperand(*run, field(8, opcodeField), field(8, "A9      "));
-    EXPECT_TRUE(run->flags.unknownMode) << opcodeField;
-    EXPECT_EQ(bytesOf(run->operandBits), kBlanks16);
+    Pass2Line line;
+    assign(line.operandBits, text(kBlanks16));
+    encodeOperand(run->symbols, field(8, opcodeField), field(8, "A9      "), line);
+    EXPECT_TRUE(line.errors.unknownMode) << opcodeField;
+    EXPECT_EQ(bytesOf(line.operandBits), kBlanks16);
   }
 }
 

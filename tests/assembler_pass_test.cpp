@@ -18,7 +18,8 @@ struct PassTest : AssemblerTest {
   PassTest() { memory.putFile("dicotomi.txt", kSmallTable); }
 
   int16_t valueOf(const std::string& label) {
-    return lookupOperand(*run, field(8, padded(label, 8)));
+    const SymbolRecord* held = findLabel(run->symbols, field(8, padded(label, 8)));
+    return held == nullptr ? 0 : held->value;
   }
 
   // The stages between the run's start and its summary.
@@ -26,7 +27,7 @@ struct PassTest : AssemblerTest {
     memory.putFile("vessanto.txt", source);
     createRecordFile(run->bitFile, kBitFileName, Place{0, 1});
     runPass1(*run);
-    loadOpcodeTable(*run);
+    loadOpcodeTable(run->opcodes);
     runPass2(*run);
   }
 
@@ -174,8 +175,7 @@ TEST_F(PassTest, AnEmptySourceDrawsThePageTopOnly) {
     EXPECT_EQ(memory.fileBytes("macchin.dat"), "");
     EXPECT_EQ(run->console.column, 1);
     EXPECT_EQ(run->console.row, 5);
-    EXPECT_EQ(valueOf("LABEL"), 0);
-    EXPECT_TRUE(run->flags.unknownOperand);
+    EXPECT_EQ(findLabel(run->symbols, field(8, padded("LABEL", 8))), nullptr);
   }
 }
 

@@ -24,23 +24,33 @@ std::string name8(std::string_view name) {
   return padded(name, 8);
 }
 
-// Labels are written out in their eight columns.
-void define(Run& run, std::string_view label, std::string_view operand, const BoundedString& column,
-            int16_t location) {
-  defineLabel(run, field(8, name8(label)), field(8, operand), column, location);
+// Labels are written out in their eight columns; each definition is the next line.
+LabelDefined define(SymbolTable& table, std::string_view label, std::string_view operand,
+                    const BoundedString& column, int16_t location) {
+  return defineLabel(table, field(8, name8(label)), field(8, operand), column, location,
+                     table.count + 1);
 }
 
-int16_t lookup(Run& run, std::string_view name) {
-  return lookupOperand(run, field(8, name));
+bool isDuplicate(const LabelDefined& defined) {
+  return defined.kind == LabelKind::duplicate;
 }
 
-// Names of bucket h in order: the head, then the chain.
-std::vector<std::string> bucketNames(const Run& run, int h) {
-  const SymbolEntry&       bucket = run.symbolTable.buckets[h];
-  std::vector<std::string> names{bytesOf(nameText(bucket.name))};
-  for (const SymbolNode* node = chainNode(run, bucket.next); node != nullptr;
-       node                   = chainNode(run, node->next)) {
-    names.push_back(bytesOf(nameText(node->name)));
+// A name's value, 0 for a name not held.
+int16_t lookup(const SymbolTable& table, std::string_view name) {
+  const SymbolRecord* held = findLabel(table, field(8, name));
+  return held == nullptr ? 0 : held->value;
+}
+
+bool known(const SymbolTable& table, std::string_view name) {
+  return findLabel(table, text(name)) != nullptr;
+}
+
+// Names of bucket h in order: the head, then the chain; none for an empty bucket.
+std::vector<std::string> bucketNames(const SymbolTable& table, int h) {
+  std::vector<std::string> names;
+  for (const SymbolRecord* record = recordAt(table, table.heads[h]); record != nullptr;
+       record                     = recordAt(table, record->next)) {
+    names.push_back(bytesOf(nameText(record->name)));
   }
   return names;
 }
@@ -93,13 +103,12 @@ TEST(HashLabel, AgreesWithTheStepsOnAnyBytesAndLengths) {
 }
 
 TEST_F(SymbolTableTest, ClearLeavesEveryBucketEmpty) {
-  clearSymbolTable(*run);
-  for (int h = 0; h < kBuckets; ++h) {
-    const SymbolEntry& bucket = run->symbolTable.buckets[h];
-    EXPECT_EQ(bytesOf(nameText(bucket.name)), " ") << h;
-    EXPECT_EQ(bucket.value, 0);
-    EXPECT_EQ(bucket.next, 0U);
-  }
+  SymbolTable& table = run->symbols;
+  define(table, "END", "", kLetterColumn, 0x0500);
+  define(table, "Y", "", kLetterColumn, 0x0501);
+  clearSymbolTable(table);
+  for (int h = 0; h < kBuckets; ++h) EXPECT_EQ(bucketNames(table, h), std::vector<std::string>{});
+  EXPECT_FALSE(known(table, name8("END")));
 }
 
 TEST_F(SymbolTableTest, AHeadIsAConstantWhenColumnTenIsABlank) {
@@ -116,41 +125,42 @@ TEST_F(SymbolTableTest, AHeadIsAConstantWhenColumnTenIsABlank) {
       {"  -32768", -32768},
   };
   for (const Case& c : cases) {
-    clearSymbolTable(*run);
-    define(*run, "K       ", c.operand, kBlankColumn, 0x0600);
-    EXPECT_EQ(lookup(*run, "K       "), c.value) << c.operand;
+    clearSymbolTable(run->symbols);
+    define(run->symbols, "K       ", c.operand, kBlankColumn, 0x0600);
+    EXPECT_EQ(lookup(run->symbols, "K       "), c.value) << c.operand;
   }
-  clearSymbolTable(*run);
-  define(*run, "A       ", "     $10", kLetterColumn, 0x0600);  // an instruction line
-  define(*run, "B       ", "     $10", kNoColumn, 0x0700);      // the line ends before column 10
-  EXPECT_EQ(lookup(*run, "A       "), 0x0600);
-  EXPECT_EQ(lookup(*run, "B       "), 0x0700);
-  EXPECT_FALSE(run->flags.unknownOperand);
+  clearSymbolTable(run->symbols);
+  define(run->symbols, "A       ", "     $10", kLetterColumn, 0x0600);  // an instruction line
+  define(run->symbols, "B       ", "     $10", kNoColumn,
+         0x0700);  // the line ends before column 10
+  EXPECT_EQ(lookup(run->symbols, "A       "), 0x0600);
+  EXPECT_EQ(lookup(run->symbols, "B       "), 0x0700);
 }
 
 TEST_F(SymbolTableTest, InAChainOnlyAHashMarkMakesAConstant) {
-  clearSymbolTable(*run);
+  clearSymbolTable(run->symbols);
   // Y, END, #GA, JT and #GN all fall into bucket 21.
-  define(*run, "Y", "     $10", kBlankColumn, 0x0500);  // head: constant 16
-  define(*run, "END", "     $20", kBlankColumn,
+  define(run->symbols, "Y", "     $10", kBlankColumn, 0x0500);  // head: constant 16
+  define(run->symbols, "END", "     $20", kBlankColumn,
          0x0502);  // chain: a constant line gets its location
-  define(*run, "#GA", "     $30", kLetterColumn, 0x0504);  // chain, "#": the operand's number
-  define(*run, "JT", "   $FFFF", kLetterColumn, 0x0506);   // chain: the location
-  define(*run, "#GN", "70000   ", kBlankColumn, 0x0508);   // "#" with a bad number: 0
-  ASSERT_EQ(bucketNames(*run, 21), (std::vector<std::string>{name8("Y"), name8("END"), name8("#GA"),
-                                                             name8("JT"), name8("#GN")}));
-  EXPECT_EQ(lookup(*run, name8("Y")), 16);
-  EXPECT_EQ(lookup(*run, name8("END")), 0x0502);
-  EXPECT_EQ(lookup(*run, name8("#GA")), 0x30);
-  EXPECT_EQ(lookup(*run, name8("JT")), 0x0506);
-  EXPECT_EQ(lookup(*run, name8("#GN")), 0);
-  EXPECT_FALSE(run->flags.duplicateLabel);
-  EXPECT_FALSE(run->flags.unknownOperand);
+  define(run->symbols, "#GA", "     $30", kLetterColumn,
+         0x0504);  // chain, "#": the operand's number
+  define(run->symbols, "JT", "   $FFFF", kLetterColumn, 0x0506);  // chain: the location
+  define(run->symbols, "#GN", "70000   ", kBlankColumn, 0x0508);  // "#" with a bad number: 0
+  ASSERT_EQ(bucketNames(run->symbols, 21),
+            (std::vector<std::string>{name8("Y"), name8("END"), name8("#GA"), name8("JT"),
+                                      name8("#GN")}));
+  EXPECT_EQ(lookup(run->symbols, name8("Y")), 16);
+  EXPECT_EQ(lookup(run->symbols, name8("END")), 0x0502);
+  EXPECT_EQ(lookup(run->symbols, name8("#GA")), 0x30);
+  EXPECT_EQ(lookup(run->symbols, name8("JT")), 0x0506);
+  EXPECT_EQ(lookup(run->symbols, name8("#GN")), 0);
+  EXPECT_TRUE(known(run->symbols, name8("#GN")));
 
   // A "#" label at an empty bucket follows the head's rule: an instruction gets the location.
-  define(*run, "#K", "     $40", kLetterColumn, 0x0510);
+  define(run->symbols, "#K", "     $40", kLetterColumn, 0x0510);
   EXPECT_EQ(hashLabel(field(8, name8("#K"))), 94);
-  EXPECT_EQ(lookup(*run, name8("#K")), 0x0510);
+  EXPECT_EQ(lookup(run->symbols, name8("#K")), 0x0510);
 }
 
 TEST_F(SymbolTableTest, ADuplicateKeepsTheFirstDefinitionWhereverItIs) {
@@ -165,50 +175,53 @@ TEST_F(SymbolTableTest, ADuplicateKeepsTheFirstDefinitionWhereverItIs) {
       {"end",    chain[3]}
   };
   for (const Case& c : cases) {
-    clearSymbolTable(*run);
-    run->flags.duplicateLabel = false;
+    clearSymbolTable(run->symbols);
     for (size_t i = 0; i < chain.size(); ++i) {
-      define(*run, chain[i], "", kLetterColumn, static_cast<int16_t>(0x0500 + i));
+      EXPECT_FALSE(isDuplicate(
+          define(run->symbols, chain[i], "", kLetterColumn, static_cast<int16_t>(0x0500 + i))));
     }
-    define(*run, c.again, "     $99", kBlankColumn, 0x0777);
-    EXPECT_TRUE(run->flags.duplicateLabel) << c.where;
-    EXPECT_EQ(bucketNames(*run, 21), chain) << c.where;
+    const LabelDefined again = define(run->symbols, c.again, "     $99", kBlankColumn, 0x0777);
+    EXPECT_TRUE(isDuplicate(again)) << c.where;
+    // The definition that stays: the line of the name's place in the chain.
+    const auto first = std::find(chain.begin(), chain.end(), c.again) - chain.begin();
+    EXPECT_EQ(again.firstLine, static_cast<uint32_t>(first + 1)) << c.where;
+    EXPECT_EQ(bucketNames(run->symbols, 21), chain) << c.where;
     for (size_t i = 0; i < chain.size(); ++i) {
-      EXPECT_EQ(lookup(*run, chain[i]), 0x0500 + static_cast<int>(i)) << c.where << " " << i;
+      EXPECT_EQ(lookup(run->symbols, chain[i]), 0x0500 + static_cast<int>(i))
+          << c.where << " " << i;
     }
     // Nodes added after the duplicate still go to the end of the chain.
-    define(*run, name8("SI"), "", kLetterColumn, 0x0600);
-    EXPECT_EQ(bucketNames(*run, 21).back(), name8("SI")) << c.where;
-    EXPECT_EQ(lookup(*run, name8("SI")), 0x0600);
+    define(run->symbols, name8("SI"), "", kLetterColumn, 0x0600);
+    EXPECT_EQ(bucketNames(run->symbols, 21).back(), name8("SI")) << c.where;
+    EXPECT_EQ(lookup(run->symbols, name8("SI")), 0x0600);
   }
 }
 
 TEST_F(SymbolTableTest, BlankEmptyAndCarriageReturnLabelsDefineNothing) {
-  clearSymbolTable(*run);
+  clearSymbolTable(run->symbols);
   for (int i = 0; i < 3; ++i) {
     for (const char* label : {"        ", "", "\rABC    "}) {
-      defineLabel(*run, field(8, label), field(8, "     $10"), kBlankColumn, 0x0500);
+      const LabelDefined defined =
+          defineLabel(run->symbols, field(8, label), field(8, "     $10"), kBlankColumn, 0x0500, 1);
+      EXPECT_EQ(defined.kind, LabelKind::none);
     }
   }
-  EXPECT_FALSE(run->flags.duplicateLabel);
-  for (int h = 0; h < kBuckets; ++h) EXPECT_EQ(bucketNames(*run, h), std::vector<std::string>{" "});
+  for (int h = 0; h < kBuckets; ++h)
+    EXPECT_EQ(bucketNames(run->symbols, h), std::vector<std::string>{});
 }
 
 TEST_F(SymbolTableTest, NamesAreWholeTextsOfExactCase) {
-  clearSymbolTable(*run);
-  define(*run, name8("LOOP"), "", kLetterColumn, 0x0510);
-  define(*run, name8("loop"), "", kLetterColumn, 0x0520);
-  EXPECT_FALSE(run->flags.duplicateLabel);
-  EXPECT_EQ(lookup(*run, name8("loop")), 0x0520);
-  EXPECT_EQ(lookup(*run, name8("LOOP")), 0x0510);
-  EXPECT_FALSE(run->flags.unknownOperand);
+  clearSymbolTable(run->symbols);
+  define(run->symbols, name8("LOOP"), "", kLetterColumn, 0x0510);
+  EXPECT_FALSE(isDuplicate(define(run->symbols, name8("loop"), "", kLetterColumn, 0x0520)));
+  EXPECT_EQ(lookup(run->symbols, name8("loop")), 0x0520);
+  EXPECT_EQ(lookup(run->symbols, name8("LOOP")), 0x0510);
 
   // Four characters are not LOOP and four blanks, though they hash alike.
-  EXPECT_EQ(lookupOperand(*run, field(8, "LOOP")), 0);
-  EXPECT_TRUE(run->flags.unknownOperand);
+  EXPECT_FALSE(known(run->symbols, "LOOP"));
 }
 
-TEST_F(SymbolTableTest, AnUnknownNameYieldsZeroAndIsReported) {
+TEST_F(SymbolTableTest, AnUnknownNameIsNotFound) {
   struct Case {
     const char* why;
     std::string name;
@@ -219,12 +232,10 @@ TEST_F(SymbolTableTest, AnUnknownNameYieldsZeroAndIsReported) {
       {"longer than eight",          "END     X"   },
   };
   for (const Case& c : cases) {
-    clearSymbolTable(*run);
-    define(*run, name8("END"), "", kLetterColumn, 0x0500);
-    define(*run, name8("Y"), "", kLetterColumn, 0x0501);
-    run->flags.unknownOperand = false;
-    EXPECT_EQ(lookupOperand(*run, text(c.name)), 0) << c.why;
-    EXPECT_TRUE(run->flags.unknownOperand) << c.why;
+    clearSymbolTable(run->symbols);
+    define(run->symbols, name8("END"), "", kLetterColumn, 0x0500);
+    define(run->symbols, name8("Y"), "", kLetterColumn, 0x0501);
+    EXPECT_FALSE(known(run->symbols, c.name)) << c.why;
   }
 }
 
@@ -240,37 +251,45 @@ TEST_F(SymbolTableTest, TheFirstAndLastBucketsWorkLikeAnyOther) {
   }
   ASSERT_EQ(names[0].size(), 2U);
   ASSERT_EQ(names[100].size(), 2U);
-  clearSymbolTable(*run);
+  clearSymbolTable(run->symbols);
   int16_t location = 0x0500;
   for (int h : {0, 100}) {
-    for (const std::string& name : names[h]) define(*run, name, "", kLetterColumn, location++);
-    EXPECT_EQ(bucketNames(*run, h), names[h]);
+    for (const std::string& name : names[h])
+      define(run->symbols, name, "", kLetterColumn, location++);
+    EXPECT_EQ(bucketNames(run->symbols, h), names[h]);
   }
   location = 0x0500;
   for (int h : {0, 100}) {
-    for (const std::string& name : names[h]) EXPECT_EQ(lookup(*run, name), location++);
+    for (const std::string& name : names[h]) EXPECT_EQ(lookup(run->symbols, name), location++);
   }
-  EXPECT_FALSE(run->flags.unknownOperand);
 }
 
-TEST_F(SymbolTableTest, NoMemoryForANodeStopsWithCode203) {
-  clearSymbolTable(*run);
-  define(*run, name8("END"), "", kLetterColumn, 0x0500);  // a head: the index's first block
-  memory.limitAllocations(0);
-  EXPECT_EQ(exitStatusOf([&] { define(*run, name8("Y"), "", kLetterColumn, 0x0501); }), 203);
-  EXPECT_NE(memory.screen.find("Runtime error 203 at 0012:"), std::string::npos);
+TEST_F(SymbolTableTest, NoMemoryForTheRecordsOrTheIndexStopsWithCode203) {
+  // The first label needs the records' first block; the 1025th their next, the index grown.
+  for (const int before : {0, 1024}) {
+    clearSymbolTable(run->symbols);
+    for (int i = 0; i < before; ++i) {
+      define(run->symbols, "L" + std::to_string(i), "", kLetterColumn, static_cast<int16_t>(i));
+    }
+    memory.screen.clear();
+    memory.limitAllocations(0);
+    EXPECT_EQ(exitStatusOf([&] { define(run->symbols, name8("Y"), "", kLetterColumn, 1); }), 203)
+        << before;
+    EXPECT_NE(memory.screen.find("Runtime error 203 at 0012:"), std::string::npos) << before;
+    memory.limitAllocations(-1);
+  }
 }
 
 TEST_F(SymbolTableTest, ReleaseGivesEveryNodeBack) {
-  clearSymbolTable(*run);
+  clearSymbolTable(run->symbols);
   const size_t before = memory.liveAllocations();
   for (int i = 0; i < 2000; ++i) {
-    define(*run, "L" + std::to_string(i), "", kLetterColumn, static_cast<int16_t>(i));
+    define(run->symbols, "L" + std::to_string(i), "", kLetterColumn, static_cast<int16_t>(i));
   }
-  EXPECT_GT(memory.liveAllocations(), before);  // nodes and index live until released
-  releaseNameIndex(run->nameIndex);
+  EXPECT_GT(memory.liveAllocations(), before);  // records and index live until cleared
+  clearSymbolTable(run->symbols);
   EXPECT_EQ(memory.liveAllocations(), before);
-  releaseNameIndex(run->nameIndex);  // a second release finds nothing to give back
+  clearSymbolTable(run->symbols);  // a second clear finds nothing to give back
   EXPECT_EQ(memory.liveAllocations(), before);
 }
 
@@ -281,10 +300,10 @@ std::string nameOf(int i) {
 }
 
 // A fresh table holding nameOf(0) to nameOf(count - 1), each with its number as its address.
-void defineNumbered(Run& run, int count) {
-  clearSymbolTable(run);
+void defineNumbered(SymbolTable& table, int count) {
+  clearSymbolTable(table);
   for (int i = 0; i < count; ++i)
-    define(run, nameOf(i), "", kLetterColumn, static_cast<int16_t>(i));
+    define(table, nameOf(i), "", kLetterColumn, static_cast<int16_t>(i));
 }
 
 TEST_F(SymbolTableTest, FetchingAheadInALargeIndexGoesThroughLinesOfAnyLength) {
@@ -292,7 +311,7 @@ TEST_F(SymbolTableTest, FetchingAheadInALargeIndexGoesThroughLinesOfAnyLength) {
   // windows of 64 bytes: lines longer than two windows, a CR alone, a CR doubled, and a last
   // line without its CR, the bytes ahead shrinking from the front as a pass reads on.
   constexpr int kLabels = 140000;
-  defineNumbered(*run, kLabels);
+  defineNumbered(run->symbols, kLabels);
   std::string text;
   for (int i = 0; i < 600; ++i) {
     const char* ends[] = {"\r\n", "\r", "\r\r\n"};
@@ -302,51 +321,49 @@ TEST_F(SymbolTableTest, FetchingAheadInALargeIndexGoesThroughLinesOfAnyLength) {
   text += nameOf(1) + " and no end";
   // Exactly the bytes, so that a read past them is the sanitizer's to see.
   const std::vector<uint8_t> bytes(text.begin(), text.end());
+  FetchAhead                 fetched;
   for (size_t at = 0; at < bytes.size();) {
-    fetchNamesAhead(run->nameIndex, bytes.data() + at, bytes.size() - at, 0);
+    fetchNamesAhead(run->symbols.index, fetched, bytes.data() + at, bytes.size() - at, 0);
     const auto cr = std::find(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), '\r');
     if (cr == bytes.end()) break;
     at = static_cast<size_t>(cr - bytes.begin()) + 1;
     if (at < bytes.size() && bytes[at] == '\n') ++at;
   }
-  EXPECT_EQ(lookup(*run, nameOf(12345)), 12345);
-  EXPECT_FALSE(run->flags.unknownOperand);
+  EXPECT_EQ(lookup(run->symbols, nameOf(12345)), 12345);
 }
 
 TEST_F(SymbolTableTest, TensOfThousandsOfLabelsKeepTheirChainsAndValues) {
-  // More nodes than the first list of node blocks holds, and an index grown many times over,
-  // the last time from more slots than the caches hold, where its free slots are placed too.
+  // Records grown many times over, and an index grown as often, the last time from more
+  // slots than the caches hold.
   constexpr int kLabels = 140000;
-  defineNumbered(*run, kLabels);
-  EXPECT_FALSE(run->flags.duplicateLabel);
+  defineNumbered(run->symbols, kLabels);
   for (int i = 0; i < kLabels; i += 997) {
-    run->flags.duplicateLabel = false;
-    define(*run, nameOf(i), "     $99", kBlankColumn, 0x7777);
-    EXPECT_TRUE(run->flags.duplicateLabel) << nameOf(i);
+    const LabelDefined again = define(run->symbols, nameOf(i), "     $99", kBlankColumn, 0x7777);
+    EXPECT_TRUE(isDuplicate(again)) << nameOf(i);
+    EXPECT_EQ(again.firstLine, static_cast<uint32_t>(i + 1)) << nameOf(i);
   }
 
   // Every bucket holds its names in the order they were defined, each once.
   size_t held = 0;
   for (int h = 0; h < kBuckets; ++h) {
-    const std::vector<std::string> names = bucketNames(*run, h);
+    const std::vector<std::string> names = bucketNames(run->symbols, h);
     for (size_t k = 1; k < names.size(); ++k) ASSERT_LT(names[k - 1], names[k]) << h;
     held += names.size();
   }
   EXPECT_EQ(held, static_cast<size_t>(kLabels));
 
   int wrong = 0;
-  for (int i = 0; i < kLabels; ++i) wrong += lookup(*run, nameOf(i)) != static_cast<int16_t>(i);
+  for (int i = 0; i < kLabels; ++i)
+    wrong += lookup(run->symbols, nameOf(i)) != static_cast<int16_t>(i);
   EXPECT_EQ(wrong, 0);
-  EXPECT_FALSE(run->flags.unknownOperand);
-  EXPECT_EQ(lookup(*run, nameOf(kLabels)), 0);
-  EXPECT_TRUE(run->flags.unknownOperand);
+  EXPECT_FALSE(known(run->symbols, nameOf(kLabels)));
 }
 
 TEST_F(SymbolTableTest, FetchingAheadReadsOnlyTheBytesItIsGiven) {
   // An index larger than the caches (more than 2^18 slots), where fetchNamesAhead looks for lines
   // in the bytes ahead.
   constexpr int kLabels = 140000;
-  defineNumbered(*run, kLabels);
+  defineNumbered(run->symbols, kLabels);
 
   std::string lines;
   for (int i = 0; i < 40; ++i) lines += "         LDAass  " + nameOf(i * 7) + "        \r\n";
@@ -366,15 +383,15 @@ TEST_F(SymbolTableTest, FetchingAheadReadsOnlyTheBytesItIsGiven) {
     // Exactly the bytes of the case, so that a sanitizer sees any read past them.
     const std::vector<uint8_t> held(c.bytes.begin(), c.bytes.end());
     const uint8_t* const       end = held.data() + held.size();
+    FetchAhead                 fetched;
     for (int pass = 0; pass < 2; ++pass) {  // the second starts again from the front
       for (const uint8_t* ahead = held.data();; ++ahead) {
-        fetchNamesAhead(run->nameIndex, ahead, static_cast<size_t>(end - ahead), 17);
+        fetchNamesAhead(run->symbols.index, fetched, ahead, static_cast<size_t>(end - ahead), 17);
         if (ahead == end) break;
       }
     }
-    EXPECT_EQ(lookup(*run, nameOf(7)), 7) << c.what;
+    EXPECT_EQ(lookup(run->symbols, nameOf(7)), 7) << c.what;
   }
-  EXPECT_FALSE(run->flags.unknownOperand);
 }
 
 TEST_F(SymbolTableTest, FindingNamesBesideTheChainsGivesWhatWalkingThemGives) {
@@ -390,33 +407,31 @@ TEST_F(SymbolTableTest, FindingNamesBesideTheChainsGivesWhatWalkingThemGives) {
   };
 
   ReferenceSymbolTable literal;
-  clearSymbolTable(*run);
+  clearSymbolTable(run->symbols);
   for (int i = 0; i < 20000; ++i) {
     const std::string label   = randomName();
     const std::string operand = "   $" + std::to_string(i % 97);
     const std::string column  = i % 3 == 0 ? " " : "L";
-    run->flags.duplicateLabel = false;
     literal.duplicate         = false;
     literal.define(label, operand, column, static_cast<int16_t>(i));
-    define(*run, label, operand, field(1, column), static_cast<int16_t>(i));
-    ASSERT_EQ(run->flags.duplicateLabel, literal.duplicate) << i << " " << label;
+    const LabelDefined defined =
+        define(run->symbols, label, operand, field(1, column), static_cast<int16_t>(i));
+    ASSERT_EQ(isDuplicate(defined), literal.duplicate) << i << " " << label;
   }
   for (int h = 0; h < kBuckets; ++h) {
     std::vector<std::string> names;
     for (const auto& entry : literal.buckets[h]) names.push_back(entry.name);
-    if (names.empty()) names.push_back(" ");
-    ASSERT_EQ(bucketNames(*run, h), names) << h;
+    ASSERT_EQ(bucketNames(run->symbols, h), names) << h;
   }
   size_t longest = 0;
   for (const auto& bucket : literal.buckets) longest = std::max(longest, bucket.size());
   EXPECT_GT(longest, 40U);
 
   for (int i = 0; i < 20000; ++i) {
-    const std::string name    = randomName();
-    run->flags.unknownOperand = false;
-    literal.unknown           = false;
-    ASSERT_EQ(lookup(*run, name), literal.lookup(name)) << name;
-    ASSERT_EQ(run->flags.unknownOperand, literal.unknown) << name;
+    const std::string name = randomName();
+    literal.unknown        = false;
+    ASSERT_EQ(lookup(run->symbols, name), literal.lookup(name)) << name;
+    ASSERT_EQ(!known(run->symbols, name), literal.unknown) << name;
   }
 }
 

@@ -1,6 +1,8 @@
 // The page's entry points: one start of assembla or vedibit, as the terminal programs start.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "check.h"
@@ -68,5 +70,17 @@ EMSCRIPTEN_KEEPALIVE const char* webGlyph(int byte) {
 // -1 when the character has no byte.
 EMSCRIPTEN_KEEPALIVE int webByteFor(int codePoint) {
   return cp437ForCodePoint(static_cast<uint32_t>(codePoint));
+}
+}
+
+// The editor colours the operand columns of a line that nothing reads as free text.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int webRemarkLine(const uint8_t* bytes, int length) {
+  BoundedString line(kSourceColumns);
+  line.len = static_cast<uint8_t>(std::min(length, kSourceColumns));
+  std::memcpy(line.bytes, bytes, line.len);
+  padSourceLine(line);
+  return isRemarkLine(line) ? 1 : 0;
 }
 }

@@ -243,3 +243,18 @@ def expect_refused(binary, run_in, files_in, what):
     expect(b"Runtime error 005 at " in out, f"{what}: the second program's stop line")
     after = {name: read_if_file(files_in, name) for name in names}
     expect_equal(after, before, f"{what}: the first program's files")
+
+
+def vim_session(drive, file, commands, assembla):
+    """Runs vim on file in drive with the project's vim files and no user setup, assembla's
+    folder first on the PATH; None when there is no vim."""
+    binary = shutil.which("vim")
+    if binary is None:
+        return None
+    env = {"PATH": os.path.dirname(assembla) + os.pathsep + os.environ.get("PATH", ""),
+           "HOME": drive, "TERM": "dumb", "LANG": "C.UTF-8"}
+    script = ["set nocompatible", "set rtp^=" + os.path.join(source_root(), "editors", "vim"),
+              "filetype plugin on", "syntax on", "edit " + file] + commands + ["qall!"]
+    return subprocess.run([binary, "-N", "-u", "NONE", "-i", "NONE", "-n", "-Es"],
+                          input="\n".join(script).encode(), cwd=drive, env=env,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)

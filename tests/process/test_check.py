@@ -109,7 +109,9 @@ CASES = [
      [(2, 18, "error", "unknown-operand", "no label 'LO OP' is defined"),
       (2, 18, "note", "unknown-operand", "differs only in its blanks")]),
     ("page-zero", [line("BIG", "", "   $1234"), line("", "LDApa0", "BIG")],
-     [(2, 18, "error", "page-zero", "the value of 'BIG' is $1234, not in page zero")]),
+     [(2, 18, "error", "page-zero", "the value of 'BIG' is $1234, not in page zero"),
+      (2, 18, "note", "page-zero", "for an address of two bytes LDA has the mode 'ass': write "
+                                   "LDAass")]),
     ("not-hex", [line("", "LDAimm", "G1"), line("", "LDAimm", "1G")],
      [(1, 18, "error", "not-hex", "'G1' (columns 18-19) is not two hexadecimal digits: the "
                                   "line shows 'err0001'"),
@@ -128,10 +130,16 @@ CASES = [
                                             "instead of the line's address $0500")]),
     ("blank-operand", [line("", "LDAass")],
      [(1, 18, "warning", "blank-operand", "column 18 is blank in mode 'ass'")]),
+    # The stray line feed first: the unknown opcode is its effect, and no note on columns 16-17.
     ("line-feed", [b"         NOPimp\n         NOPimp"],
-     [(1, 10, "error", "unknown-opcode", "'NOPimp\\x0A '"),
-      (1, 10, "note", "unknown-opcode", "the table has 'NOPimp  ': columns 16-17 must be blank"),
-      (1, 16, "warning", "line-feed", "sed -i 's/\\r*$/\\r/' vessanto.txt")]),
+     [(1, 16, "warning", "line-feed", "sed -i 's/\\r*$/\\r/' vessanto.txt"),
+      (1, 10, "error", "unknown-opcode", "'NOPimp\\x0A '")]),
+    ("tab, and no word on what it moved", [b"\tLDAimm\t00"],
+     [(1, 1, "warning", "tab", "not where an editor shows them; use blanks"),
+      (1, 10, "error", "unknown-opcode", "'0       '")]),
+    ("no-line-ends, before what it causes", b"         RTSimp\n\n",
+     [(1, 16, "error", "no-line-ends", "the file has line feeds but no carriage return"),
+      (1, 10, "error", "unknown-opcode", "'RTSimp\\x0A\\x0A'")]),
     ("tab", [b"\tNOPimp", line("", "NOPimp", "", "\tnote")],
      [(1, 1, "warning", "tab", "a tab counts as one column"),
       (2, 26, "warning", "tab", "a tab counts as one column")]),
@@ -142,21 +150,22 @@ CASES = [
      [(21420, 10, "warning", "address-wraps", "runs past $FFFF")]),
     ("end-mark", [line("", "NOPimp"), b"\x1a" + line("", "XYZimp")],
      [(2, 1, "warning", "end-mark", "the 35 bytes after it are not read")]),
-    ("branch and branch-target", [line("", "LDAimm", "00"), line("CICLO", "STAass", "CICLO"),
-                                  line("", "BNErel", "FA"), line("", "BNErel", "F9"),
-                                  line("", "BNErel", "80")],
-     [(3, 18, "warning", "branch-target", "the branch goes to $0501, inside the code of line 1"),
-      (3, 18, "note", "branch", "branches to $0501, where no label is; the nearest: 'CICLO' at "
-                                "$0502 (write FB)"),
-      (4, 18, "note", "branch", "branches to $0502 (CICLO)"),
-      (5, 18, "warning", "branch-target", "the branch goes to $048B, where no line's code is; a "
+    # Targets more than three bytes from a label: no stale digits, the reach and the nearest.
+    ("branch and branch-target", [line("", "JMPass", "CICLO"), line("", "JMPass", "CICLO"),
+                                  line("CICLO", "STAass", "CICLO"), line("", "BNErel", "F6"),
+                                  line("", "BNErel", "F9"), line("", "BNErel", "80")],
+     [(4, 18, "warning", "branch-target", "the branch goes to $0501, inside the code of line 1"),
+      (4, 18, "note", "branch", "branches to $0501, where no label is; the nearest: 'CICLO' at "
+                                "$0506 (write FB)"),
+      (5, 18, "note", "branch", "branches to $0506 (CICLO)"),
+      (6, 18, "warning", "branch-target", "the branch goes to $048F, where no line's code is; a "
                                           "displacement reaches -128..+127 bytes from the next "
-                                          "instruction, $048B to $058A from here"),
-      (5, 18, "note", "branch", "branches to $048B")]),
-    ("branch, labels on both sides", [line("A", "NOPimp"), line("", "NOPimp"), line("B", "NOPimp"),
-                                      line("", "BNErel", "FC")],
-     [(4, 18, "note", "branch", "branches to $0501, where no label is; the nearest: 'A' at $0500 "
-                                "(write FB) and 'B' at $0502 (write FD)")]),
+                                          "instruction, $048F to $058E from here"),
+      (6, 18, "note", "branch", "branches to $048F")]),
+    ("branch, labels on both sides", [line("A", "NOPimp")] + [line("", "NOPimp")] * 8 +
+     [line("B", "NOPimp"), line("", "BNErel", "F8")],
+     [(11, 18, "note", "branch", "branches to $0504, where no label is; the nearest: 'A' at "
+                                 "$0500 (write F4) and 'B' at $0509 (write FD)")]),
     ("not-hex, a label", [line("", "LDXimm", "00"), line("LOOP", "DEXimp"),
                           line("", "BNErel", "LOOP"), line("", "LDAimm", "TABLE"),
                           line("", "LDYimm", " TABLE"), line("K", "", "   $1234"),
@@ -196,12 +205,20 @@ CASES = [
     ("no-line-ends", line("", "NOPimp") + b"\n" + line("", "NOPimp") + b"\n",
      [(1, 34, "error", "no-line-ends", "the file has line feeds but no carriage return, so a run "
                                        "reads it all as one line; convert it to CR LF with: sed -i "
-                                       "'s/\\r*$/\\r/' vessanto.txt")]),
-    ("column-9, an instruction", [b"        LDAimm  00"],
-     [(1, 9, "warning", "column-9", "column 9 holds 'L': the instruction 'LDAimm' starts one "
+                                       "'s/\\r*$/\\r/' vessanto.txt (or unix2dos vessanto.txt), or in "
+                                       "nano write it out with Ctrl-O, Alt-D (DOS Format), Enter")]),
+    # One column early, and a key that the table has not either: two mistakes.
+    ("column-9, an instruction", [b"        LDAp0y  00"],
+     [(1, 9, "warning", "column-9", "column 9 holds 'L': the instruction 'LDAp0y' starts one "
                                     "column early: mnemonics start in column 10"),
-      (1, 10, "error", "unknown-opcode", "'DAimm  0'"),
-      (1, 13, "error", "unknown-mode", "'mm '")]),
+      (1, 10, "error", "unknown-opcode", "'DAp0y  0'"),
+      (1, 13, "error", "unknown-mode", "'0y ' (columns 13-15)")]),
+    # As a Tab of eight columns leaves it: the one mistake, not its three findings.
+    ("shifted, one column left", [b"        LDAimm  00", b"LOOP    DEXimp"],
+     [(1, 1, "error", "shifted", "the line is shifted left by 1 column: 'LDAimm' starts in "
+                                 "column 9"),
+      (2, 1, "error", "shifted", "the line is shifted left by 1 column: 'DEXimp' starts in "
+                                 "column 9")]),
     ("shifted", [line("LOOP", "NOPimp"), b" " + line("NEXT", "LDAimm", "00"),
                  b"  " + line("", "BNErel", "FA")],
      [(2, 1, "error", "shifted", "the line is shifted right by 1 column: 'LDAimm' starts in "
@@ -213,6 +230,7 @@ CASES = [
                                       line("", "STAp0x")],
      [(2, 18, "error", "page-zero", "the value of 'BIG' is $1234, not in page zero ($0000-$00FF): "
                                     "the line emits 3 bytes (A5 34 12) where 2 were counted"),
+      (2, 18, "note", "page-zero", "write LDAass"),
       (3, 18, "error", "page-zero", "column 18 is blank in mode 'pa0', so the line takes the "
                                     "operand bits that the line before left (34 12), which are "
                                     "no page-zero byte: it emits 3 bytes (A5 34 12)"),
@@ -233,6 +251,98 @@ CASES = [
       (3, 10, "error", "unknown-opcode", "'.BYTE   '"),
       (3, 10, "note", "unknown-opcode", "the format has no data bytes"),
       (3, 13, "error", "unknown-mode", "'TE '")]),
+    # A label where two hexadecimal digits belong, whose first two columns are digits.
+    ("label-digits, a branch", [line("", "LDXimm", "03"), line("FETCH", "DEXimp"),
+                                line("", "BNErel", "FETCH")],
+     [(3, 18, "warning", "label-digits", "'FETCH' is a label, at $0502, but a branch reads only "
+                                         "columns 18-19: 'FE' is taken as the displacement, a "
+                                         "branch to $0503; to branch to 'FETCH' write FD in "
+                                         "columns 18-19")]),
+    ("label-digits, out of reach", [line("", "BEQrel", "FAR")] + [line("", "NOPimp")] * 200 +
+     [line("FAR", "RTSimp")],
+     [(1, 18, "warning", "label-digits", "'FA' is taken as the displacement, a branch to $04FC; "
+                                         "'FAR' is 73 bytes beyond the reach of a branch from "
+                                         "here (-128..+127 from $0502)")]),
+    ("label-digits, imm", [line("", "LDAimm", "CAFE"), line("CAFE", "", "   $1234")],
+     [(1, 18, "warning", "label-digits", "'CAFE' is a label, the constant $1234, but imm reads "
+                                         "only columns 18-19: 'CA' is taken as the byte $CA; "
+                                         "write 34 (its low byte) or 12 (its high byte)")]),
+    ("unread-columns, a decimal number", [line("", "LDXimm", "100")],
+     [(1, 20, "warning", "unread-columns", "columns 20-25 hold '0', which is not read: only "
+                                           "columns 18-19 are, and '10' is taken as the byte $10; "
+                                           "'100' (a decimal number) is no form of this format: "
+                                           "100 is $64, so write 64 in columns 18-19")]),
+    # No branch note beside it: where the branch goes is said.
+    ("unread-columns, a name not defined", [line("", "BNErel", "BACK")],
+     [(1, 20, "warning", "unread-columns", "columns 20-25 hold 'CK', which is not read: only "
+                                           "columns 18-19 are, and 'BA' is taken as the "
+                                           "displacement, a branch to $04BC")]),
+    ("stale-branch", [line("", "LDXimm", "03"), line("CICLO", "DEXimp"), line("", "NOPimp"),
+                      line("", "NOPimp"), line("", "BNErel", "FC")],
+     [(5, 18, "warning", "stale-branch", "the branch goes to $0503, where no label is, 1 byte "
+                                         "after 'CICLO' at $0502, as digits counted before a "
+                                         "line was put in or taken out would; to branch to "
+                                         "'CICLO' write FB in columns 18-19")]),
+    ("not-hex, the forms of other assemblers",
+     [line("", "BNErel", "-3"), line("", "LDAimm", "5"), line("LOOP", "LDAimm", "<LOOP"),
+      line("", "LDAimm", ">LOOP"), line("", "LDAimm", "%0101"), line("", "LDAimm", "LOOP+1")],
+     [(1, 18, "error", "not-hex", "'-3' (columns 18-19)"),
+      (1, 18, "note", "not-hex", "'-3' (a number with a sign) is no form of this format: a "
+                                 "displacement of -3 is FD in two's complement, so write FD"),
+      (2, 18, "error", "not-hex", "'5 ' (columns 18-19)"),
+      (2, 18, "note", "not-hex", "'5' (a decimal number) is no form of this format: 5 is $05, "
+                                 "so write 05"),
+      (3, 18, "error", "not-hex", "'<L' (columns 18-19)"),
+      (3, 18, "note", "not-hex", "'<LOOP' (the low byte of a label) is no form of this format: "
+                                 "'LOOP' is at $0504, so write 04"),
+      (4, 18, "error", "not-hex", "'>L' (columns 18-19)"),
+      (4, 18, "note", "not-hex", "'>LOOP' (the high byte of a label) is no form of this format: "
+                                 "'LOOP' is at $0504, so write 05"),
+      (5, 18, "error", "not-hex", "'%0' (columns 18-19)"),
+      (5, 18, "note", "not-hex", "'%0101' (a binary number) is no form of this format: it is "
+                                 "$05, so write 05"),
+      (6, 18, "error", "not-hex", "'LO' (columns 18-19)"),
+      (6, 18, "note", "not-hex", "'LOOP+1' (an expression) is no form of this format: 'LOOP'+1 "
+                                 "is $0505: low byte 05, high byte 05")]),
+    ("unknown-operand, a number, an expression, one edit away",
+     [line("LOOP", "JMPass", "$0600"), line("", "JMPass", "LOOP+1"), line("", "JMPass", "LOPP")],
+     [(1, 18, "error", "unknown-operand", "no label '$0600' is defined"),
+      (1, 18, "note", "unknown-operand", "'$0600' is a number: an operand here is a label's "
+                                         "name, so name the address with a constant, a line such "
+                                         "as '#ADDR               $0600'"),
+      (2, 18, "error", "unknown-operand", "no label 'LOOP+1' is defined"),
+      (2, 18, "note", "unknown-operand", "the format has no expressions: 'LOOP'+1 is $0501"),
+      (3, 18, "error", "unknown-operand", "no label 'LOPP' is defined"),
+      (3, 18, "note", "unknown-operand", "did you mean 'LOOP', defined at line 1?")]),
+    # Each kind of edit, and a name two edits away, which gets no guess.
+    ("unknown-operand, did you mean",
+     [line("COUNT", "NOPimp"), line("", "JMPass", "CONT"), line("", "JMPass", "COUNTS"),
+      line("", "JMPass", "CUONT"), line("", "JMPass", "COUNX"), line("", "JMPass", "CXUNX")],
+     [(2, 18, "error", "unknown-operand", "no label 'CONT'"),
+      (2, 18, "note", "unknown-operand", "did you mean 'COUNT', defined at line 1?"),
+      (3, 18, "error", "unknown-operand", "no label 'COUNTS'"),
+      (3, 18, "note", "unknown-operand", "did you mean 'COUNT'"),
+      (4, 18, "error", "unknown-operand", "no label 'CUONT'"),
+      (4, 18, "note", "unknown-operand", "did you mean 'COUNT'"),
+      (5, 18, "error", "unknown-operand", "no label 'COUNX'"),
+      (5, 18, "note", "unknown-operand", "did you mean 'COUNT'"),
+      (6, 18, "error", "unknown-operand", "no label 'CXUNX'")]),
+    # One finding for the long label, not the column 9, the opcode, the mode and the constant.
+    ("shifted, by a long label", [b"LONGLABEL NOPimp"],
+     [(1, 1, "error", "shifted", "the label 'LONGLABEL' has 9 characters and pushes 'NOPimp' "
+                                 "to column 11: a label is at most eight characters")]),
+    ("unknown-opcode, text after ';'", [b"         ; a comment here"],
+     [(1, 10, "error", "unknown-opcode", "'; a comm'"),
+      (1, 10, "note", "unknown-opcode", "';' in column 10 makes a comment line only with columns "
+                                        "11-17 blank: its text goes from column 18 on; on any "
+                                        "line columns 26-33 are free for a remark"),
+      (1, 13, "error", "unknown-mode", "' co'")]),
+    # In place of "the table has '        '" and the constant of no number.
+    ("unknown-opcode, a number left of column 18", [b"#PAGINA        $0600"],
+     [(1, 10, "error", "unknown-opcode", "'      $0'"),
+      (1, 10, "note", "unknown-opcode", "the number '$0600' starts in column 16: a constant's "
+                                        "number stands in columns 18-25, right-aligned to "
+                                        "column 25")]),
     ("comment-label", [b"; count", line("", "NOPimp")],
      [(1, 1, "warning", "comment-label", "';' in column 1 starts the label '; count', not a "
                                          "comment: a comment line has ';' or '*' in column 10")]),
@@ -289,10 +399,9 @@ def the_example_of_the_manual():
         "imm, p0x, pa0 [unknown-opcode]",
         "vessanto.txt:4:18: error: the value of 'SRC' is $1000, not in page zero ($0000-$00FF): "
         "the line emits 3 bytes (8D 00 10) where 2 were counted [page-zero]",
-        "vessanto.txt:5:18: warning: the branch goes to $0501, inside the code of line 3, not "
-        "to the first byte of a line's code [branch-target]",
-        "vessanto.txt:5:18: note: branches to $0501, where no label is; the nearest: 'TEMP' at "
-        "$0500 (write F9) [branch]",
+        "vessanto.txt:5:18: warning: the branch goes to $0501, where no label is, 1 byte after "
+        "'TEMP' at $0500, as digits counted before a line was put in or taken out would; to "
+        "branch to 'TEMP' write F9 in columns 18-19 [stale-branch]",
         "vessanto.txt: 2 errors, 2 warnings; 8 bytes of code from $0500 to $0507",
         ""], "the output")
 

@@ -85,6 +85,31 @@ def the_syntax_colours_each_field_by_its_columns():
 
 
 @suite.test
+def tab_and_shift_tab_go_to_the_fields_columns_with_blanks():
+    # (keys typed on a new line in Insert mode, the line written)
+    cases = [("<Tab>LDXimm<Tab>03<Tab>count", "         LDXimm  03      count"),
+             ("LOOP<Tab>DEXimp", "LOOP     DEXimp"),
+             ("<Tab>BNErel<Tab>FD", "         BNErel  FD"),
+             # Within a line Tab and Shift-Tab move; blanks only where the line ends before.
+             ("<Tab>NOPimp<Home><Tab><Tab><S-Tab><S-Tab>END<Del><Del><Del>", "END      NOPimp"),
+             ("XYZ<Home><Tab>RTSimp", "XYZ      RTSimp"),
+             # Past the last field's first column Tab does nothing.
+             ("<Tab>RTSimp<Tab><Tab><Tab>done", "         RTSimp          done")]
+    typed = [f'exe "normal Go{keys.replace("<", chr(92) + "<")}\\<Esc>"' for keys, _ in cases]
+    with scratch_dir() as drive:
+        write_file(drive, "dicotomi.txt", TABLE)
+        vim(drive, "prog.vss", typed + ["1delete", "write"])
+        with open(os.path.join(drive, "prog.vss"), "rb") as f:
+            expect_equal(f.read().split(b"\r\n"), [row.encode() for _, row in cases] + [b""],
+                         "the lines typed")
+        done = subprocess.run([ASSEMBLA, "--check", "prog.vss"], cwd=drive, stdout=subprocess.PIPE,
+                              stdin=subprocess.DEVNULL, timeout=60)
+    expect_equal((done.returncode, done.stdout.decode().split("\n")[-2]),
+                 (0, "prog.vss: 0 errors, 0 warnings; 8 bytes of code from $0500 to $0507"),
+                 "the check of the typed file")
+
+
+@suite.test
 def a_source_is_written_back_with_cr_lf():
     cases = [("vessanto.txt", line("", "NOPimp") + b"\r\n", line("", "NOPimp") + b"\r\n"),
              ("lf.vss", line("", "NOPimp") + b"\n", line("", "NOPimp") + b"\r\n"),

@@ -19,7 +19,8 @@ with open(os.path.join(source_root(), "data", "dicotomi.txt"), "rb") as _f:
 with open(os.path.join(source_root(), "examples", "riempi.txt"), "rb") as _f:
     RIEMPI = _f.read()
 RIEMPI_CODE = bytes.fromhex("a9aa a200 9d00 06e8 d0fa 60")
-USAGE = {"assembla": "[--check [FILE] | --labels [FILE] | --help | --version]",
+USAGE = {"assembla": "[--check [FILE] | --labels [FILE] | --explain [FILE] [LINES] | --help | "
+                     "--version]",
          "vedibit": "[--bytes | --help | --version]"}
 
 
@@ -44,7 +45,11 @@ def help_and_version_answer_on_standard_output_and_touch_nothing():
         status, out, err, after = run(binary, ["--help"])
         expect_equal(status, 0, f"{name} --help: status")
         text = out.decode()
-        expect(text.startswith(f"usage: {name} {USAGE[name]}\n"), text)
+        # The usage may go on over a second line, indented, to keep within 80 columns.
+        usage = " ".join(text.split("\n\n")[0].split())
+        expect_equal(usage, f"usage: {name} {USAGE[name]}", f"{name} --help: the usage")
+        if name == "assembla":
+            expect(max(map(len, text.split("\n"))) <= 80, "assembla --help: wider than 80 columns")
         expect(mode in text and f"man {name}" in text, f"{name} --help names {mode} and the manual")
         expect_equal((err, after), (b"", {}), f"{name} --help: nothing else")
         status, out, err, after = run(binary, ["--version", "ignored"])

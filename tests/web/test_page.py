@@ -153,6 +153,40 @@ def findings_screens_and_downloads_as_native():
 
 
 @suite.test
+def findings_show_their_blanks_and_the_page_its_help():
+    open_page()
+    # Fields quoted with their runs of blanks, and a comment line whose words cross column 18.
+    source = b"".join(row + b"\r\n" for row in [
+        b"         ldaimm  00",
+        b"#PAGINA        $0600",
+        b"FINE     ;       end of the code",
+        b"         NOPimp"])
+    load_source("blanks.txt", source)
+    shown = js("return Array.from(document.querySelectorAll('#findings li'), (li) => li.innerText)")
+    expect_equal(shown, [row.split(":", 1)[1] for row in native_check(source)[:-1]],
+                 "the findings' text as shown, blanks included")
+    expect_equal(js("return document.getElementById('source-name').textContent"), "blanks.txt",
+                 "the header's name of an opened file")
+    # The comment line's columns 18-33 are one remark, not an operand and a comment.
+    remark = js("const line = document.querySelectorAll('#highlight .line')[2];"
+                "return Array.from(line.children, (s) => [s.className, s.textContent])")
+    expect_equal(remark, [["f-label", "FINE    "], ["f-mnemonic", ";  "], ["f-mode", "   "],
+                          ["f-comment", "end of the code"]], "the comment line's colours")
+    area = DRIVER.find_element(By.ID, "source")
+    area.send_keys(Keys.END, " changed")
+    expect_equal(js("return document.getElementById('source-name').textContent"),
+                 "blanks.txt, changed", "the name of a changed file")
+    DRIVER.execute_script("arguments[0].select()", area)
+    area.send_keys(Keys.DELETE, "         RTSimp")
+    expect_equal(js("return document.getElementById('source-name').textContent"), "vessanto.txt",
+                 "the name once all of the file's text is replaced")
+    # The help names the guide, which is served with the page.
+    link = DRIVER.find_element(By.ID, "guide-link").get_attribute("href")
+    guide = js("return fetch(arguments[0]).then((r) => r.text())", link)
+    expect("Putting data into memory" in guide, "the guide served with the page")
+
+
+@suite.test
 def interrupt_at_a_page():
     source = dict(generated())["gen40"]
     with tempfile.TemporaryDirectory() as drive:

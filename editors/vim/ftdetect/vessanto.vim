@@ -1,2 +1,3 @@
-" assembla's sources: vessanto.txt and *.vss (a modeline "vim:ft=vessanto" works anywhere).
+" assembla's sources: vessanto.txt and *.vss; a modeline "vim:ft=vessanto" works wherever
+" 'modeline' is on (vim turns it off for root).
 autocmd BufNewFile,BufRead vessanto.txt,VESSANTO.TXT,*.vss set filetype=vessanto

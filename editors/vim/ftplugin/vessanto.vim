@@ -4,7 +4,7 @@ if exists("b:did_ftplugin")
 endif
 let b:did_ftplugin = 1
 
-" A tab counts as one column to the assembler: the Tab key puts blanks.
+" A tab counts as one column to the assembler: blanks for tabs, and Tab goes to the fields (below).
 setlocal expandtab tabstop=8 shiftwidth=8 softtabstop=0 textwidth=0 nowrap
 " The fields' first columns: mnemonic, mode, operand, free text, and past the 33 read.
 setlocal colorcolumn=10,13,18,26,34
@@ -28,3 +28,8 @@ compiler assembla
 let b:undo_ftplugin = "setlocal expandtab< tabstop< shiftwidth< softtabstop< textwidth<"
       \ . " wrap< colorcolumn< fileformat< makeprg< errorformat<"
 let b:undo_ftplugin .= " | setlocal fixendofline<"
+
+" Tab and Shift-Tab go to the fields' first columns with blanks, as the page's editor does.
+inoremap <buffer> <Tab> <Cmd>call vessanto#Tab(0)<CR>
+inoremap <buffer> <S-Tab> <Cmd>call vessanto#Tab(1)<CR>
+let b:undo_ftplugin .= " | silent! iunmap <buffer> <Tab> | silent! iunmap <buffer> <S-Tab>"

@@ -1,4 +1,5 @@
-// The columns of a source line: its fields, the Tab stops, and the lines' length and ends.
+// The columns of a source line: its fields, the Tab stops, the remark lines, and the lines'
+// length and ends.
 
 // Name, first and last column (counted from 1), and the columns a line holds: the core's own
 // source format, taken once it is loaded (useColumns).
@@ -37,11 +38,20 @@ export function fieldAt(column) {
   return field ? field.name : column > LINE_COLUMNS ? 'beyond' : null;
 }
 
-// A line cut into runs of the same field: [{field, text}].
+// Whether nothing reads a line's operand columns, so that they are free text as the comment's
+// are: the core's rule, taken once it is loaded (useRemarkLines).
+let isRemarkLine = () => false;
+export function useRemarkLines(test) {
+  isRemarkLine = test;
+}
+
+// A line cut into runs of the same field: [{field, text}]; on a comment line the operand's
+// columns and the comment's are one remark.
 export function runsOf(line) {
   const runs = [];
+  const remarkFrom = isRemarkLine(line) ? FIELDS.find((f) => f.name === 'operand').first : Infinity;
   for (let i = 0; i < line.length; ++i) {
-    const field = fieldAt(i + 1);
+    const field = i + 1 >= remarkFrom && i + 1 <= LINE_COLUMNS ? 'comment' : fieldAt(i + 1);
     const last = runs[runs.length - 1];
     if (last && last.field === field) last.text += line[i];
     else runs.push({ field, text: line[i] });

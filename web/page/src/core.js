@@ -1,5 +1,5 @@
 // The WebAssembly core, compiled once, and the page's files fetched from its server.
-import { useColumns } from './columns.js';
+import { useColumns, useRemarkLines } from './columns.js';
 import { makeCodePage } from './codepage.js';
 
 export async function fetchBytes(url) {
@@ -22,7 +22,12 @@ export async function loadCore() {
     },
   });
   useColumns((field, last) => glyphs._webFieldColumn(field, last ? 1 : 0));
-  return { createPrograms, wasm, codePage: makeCodePage(glyphs) };
+  const codePage = makeCodePage(glyphs);
+  useRemarkLines((line) => {
+    const bytes = codePage.toBytes(line);
+    return glyphs.ccall('webRemarkLine', 'number', ['array', 'number'], [bytes, bytes.length]) !== 0;
+  });
+  return { createPrograms, wasm, codePage };
 }
 
 // Everything the page uses is fetched at once: once loaded it works offline.

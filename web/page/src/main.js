@@ -3,7 +3,9 @@ import { fromFileText, toFileText } from './columns.js';
 import { fetchFiles, loadCore } from './core.js';
 import { makeChecker } from './checker.js';
 import { makeEditor } from './editor.js';
+import { followEditor } from './explainer.js';
 import { wireRun } from './runner.js';
+import { makeSourceName } from './source_name.js';
 import { wireExamples, wireOpenSource, wireTables } from './sources.js';
 import { STORE, fromStored, keep, kept } from './storage.js';
 import { makeScreen } from './terminal.js';
@@ -36,20 +38,26 @@ async function start() {
   const check = makeChecker(page, () => ({ text: editor.text, table: tables.table }), view,
     (text) => keep(STORE.source, text));
   window.addEventListener('pagehide', () => keep(STORE.source, editor.text));
+  const sourceName = makeSourceName($('source-name'));
   const editor = makeEditor(
     { ruler: $('ruler'), gutter: $('gutter'), highlight: $('highlight'), area: $('source') },
     (text, cut) => {
+      sourceName.edited(text);
       if (cut.length) note(`line ${cut.join(', ')} cut to 33 columns`);
       check();
+      explainLine();
     });
   view.editor = editor;
+  const explainLine = followEditor(page, drive, editor, $('source'), $('explanation'));
 
   function setSource(bytes, word) {
     const { text, lfAlone } = fromFileText(core.codePage.toText(bytes));
     editor.text = text;
     keep(STORE.source, text);
-    note(lfAlone ? `${word}: LF line ends converted to CR LF` : word);
+    sourceName.loaded(word, text);
+    note(lfAlone ? `${word}: LF line ends converted to CR LF` : '');
     check();
+    explainLine();
   }
   wireExamples(files, setSource);
   wireOpenSource(setSource);
@@ -60,7 +68,9 @@ async function start() {
 
   if (kept(STORE.source) !== null) {
     editor.text = kept(STORE.source);
+    sourceName.loaded('vessanto.txt', editor.text);
     check();
+    explainLine();
   } else {
     setSource(files.examples.get(files.names[0]), files.names[0]);
   }

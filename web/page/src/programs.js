@@ -3,7 +3,7 @@
 // createPrograms: the module's factory (programs.js of the build); wasm: its compiled module,
 // kept so that every start only instantiates it. Used by the page and by the Node runner.
 
-const ENTRY = { assembla: 'webAssembla', vedibit: 'webVedibit' };
+const ENTRY = { assembla: 'webAssembla', vedibit: 'webVedibit', explain: 'webExplain' };
 
 // The keys a program reads. terminal: the keys come from a person (the page), else they are
 // all given at once and the program sees the end of its input after them (Node runs).
@@ -21,7 +21,8 @@ export function pressInterrupt(keys) {
   if (keys.wake) keys.wake();
 }
 
-// options: program ('assembla' | 'vedibit'), mode (true: --check or --bytes), drive (Map of
+// options: program ('assembla' | 'vedibit' | 'explain'), mode (true: --check or --bytes), args
+// (explain's first and last line, in place of mode), drive (Map of
 // name to Uint8Array, changed in place), keys (makeKeys), onScreen(bytes), onWait().
 // Resolves to {status, output, error}: the status and the bytes of standard output and error.
 export function runProgram(createPrograms, wasm, options) {
@@ -51,8 +52,9 @@ export function runProgram(createPrograms, wasm, options) {
       // has waited for a key.
       const failed = (thrown) => { if (!ended) reject(thrown); };
       try {
-        const running = instance.ccall(ENTRY[options.program], null, ['number'],
-          [options.mode ? 1 : 0], { async: true });
+        const args = options.args || [options.mode ? 1 : 0];  // explain: its first and last line
+        const running = instance.ccall(ENTRY[options.program], null, args.map(() => 'number'),
+          args, { async: true });
         if (running && running.catch) running.catch(failed);
       } catch (thrown) {
         failed(thrown);
