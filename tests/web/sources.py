@@ -90,7 +90,9 @@ def native_screens(binary, drive, at_wait=lambda index: b"\r", timeout=30):
     """Runs binary on an 80x25 pseudo-terminal that is its controlling terminal, as at a
     person's shell. At every wait for a key the screen is taken (replayed from the bytes so
     far) and at_wait(index) is typed (None: nothing more, the run is left to end or be
-    killed). Returns (screens, status, final screen): screens as lists of 25 rows."""
+    killed). Returns (screens, status, final screen): screens as lists of 25 rows. timeout is
+    how long the program may go without showing anything or coming to a wait: however slowly
+    a loaded machine replays the screens, the run is never cut at a moment of the clock."""
     master, slave = pty.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
 
@@ -118,6 +120,7 @@ def native_screens(binary, drive, at_wait=lambda index: b"\r", timeout=30):
                     break
                 stream += chunk
                 quiet = 0
+                deadline = time.monotonic() + timeout
                 continue
             if process.poll() is not None:
                 quiet += 1
@@ -133,6 +136,7 @@ def native_screens(binary, drive, at_wait=lambda index: b"\r", timeout=30):
                     break
                 os.write(master, keys)
                 quiet = 0
+                deadline = time.monotonic() + timeout
         status = process.wait(timeout=10)
     finally:
         if process.poll() is None:

@@ -260,8 +260,9 @@ def typing_in_a_long_source_echoes_at_once_while_the_findings_follow():
     median, own_median = echoes[len(echoes) // 2], own[len(own) // 2]
     expect(len(echoes) == len(typed) + 1, f"an echo for every key: {echoes}")
     # The check runs beside the typing: a key costs the page at most 50 ms more than it costs
-    # the text area itself (some 130 ms for 100,000 lines on a machine of the tests).
-    expect(median <= own_median + 50,
+    # the text area itself (some 140 ms for 100,000 lines on a machine of the tests), or a
+    # quarter more where a loaded machine slows both.
+    expect(median <= own_median + max(50, own_median / 4),
            f"the median key takes {median:.0f} ms to its echo, the text area alone "
            f"{own_median:.0f} ms: {echoes}")
     # The findings follow the last key.

@@ -3,7 +3,7 @@
 // there is none.
 const KEPT = 'assembla-page';
 const FILES = ['./', 'index.html', 'style.css', 'xterm.css', 'programs.js', 'page.js',
-  'check_worker.js', 'programs.wasm', 'guide.html', 'guide.css', 'files/index.json',
+  'option_worker.js', 'programs.wasm', 'guide.html', 'guide.css', 'files/index.json',
   'files/dicotomi.txt'];
 
 self.addEventListener('install', (event) => {

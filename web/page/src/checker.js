@@ -15,33 +15,15 @@ function findingItem(finding, editor) {
   return item;
 }
 
-// The worker that checks: checkIn(text, table) resolves to {output, error}.
-function startWorker(wasm) {
-  const worker = new Worker('check_worker.js');
-  const answers = new Map();
-  let next = 0;
-  worker.onmessage = (event) => {
-    const answer = answers.get(event.data.id);
-    answers.delete(event.data.id);
-    answer(event.data);
-  };
-  worker.postMessage({ wasm });
-  return (text, table) => new Promise((resolve) => {
-    answers.set(++next, resolve);
-    worker.postMessage({ id: next, text, table });
-  });
-}
-
-// page: the state the browser tests read; wanted(): {text, table}, what to check now; view:
-// {editor, summary, list}; checked(text): called with each text once its findings are shown.
-// Returns check().
-export function makeChecker(page, wanted, view, checked) {
-  const checkIn = startWorker(page.core.wasm);
+// page: the state the browser tests read; offThread: the option programs' worker (off_thread.js);
+// wanted(): {text, table}, what to check now; view: {editor, summary, list}; checked(text):
+// called with each text once its findings are shown. Returns check().
+export function makeChecker(page, offThread, wanted, view, checked) {
   let again = false;
   async function check() {
     if (page.checking) { again = true; return; }
     const { text, table } = wanted();
-    page.checking = checkIn(text, table);
+    page.checking = offThread({ program: 'assembla', mode: true, text, table });
     const result = await page.checking;
     const { findings, summary } = parseFindings(decoder.decode(result.output) + decoder.decode(result.error));
     view.editor.setMarks(findings);

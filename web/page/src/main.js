@@ -2,6 +2,7 @@
 import { fromFileText, toFileText } from './columns.js';
 import { fetchFiles, loadCore } from './core.js';
 import { makeChecker } from './checker.js';
+import { startOffThread } from './off_thread.js';
 import { makeEditor } from './editor.js';
 import { followEditor } from './explainer.js';
 import { wireRun } from './runner.js';
@@ -35,8 +36,9 @@ async function start() {
   const view = { summary: $('summary'), list: $('findings') };
   // The source is kept as each check has seen it, not at every key: a long one takes a while
   // to store; and once more as the page goes.
-  const check = makeChecker(page, () => ({ text: editor.text, table: tables.table }), view,
-    (text) => keep(STORE.source, text));
+  const offThread = startOffThread(core.wasm);
+  const wanted = () => ({ text: editor.text, table: tables.table });
+  const check = makeChecker(page, offThread, wanted, view, (text) => keep(STORE.source, text));
   window.addEventListener('pagehide', () => keep(STORE.source, editor.text));
   const sourceName = makeSourceName($('source-name'));
   const editor = makeEditor(
@@ -48,7 +50,7 @@ async function start() {
       explainLine();
     });
   view.editor = editor;
-  const explainLine = followEditor(page, drive, editor, $('source'), $('explanation'));
+  const explainLine = followEditor(page, offThread, wanted, editor, $('source'), $('explanation'));
 
   function setSource(bytes, word) {
     const { text, lfAlone } = fromFileText(core.codePage.toText(bytes));
