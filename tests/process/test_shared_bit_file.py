@@ -71,6 +71,39 @@ def a_bit_file_that_a_run_holds_open_is_not_read_under_another_name():
 
 
 @suite.test
+def beside_a_run_in_its_directory_the_other_programs_touch_nothing():
+    source = program_of(40)
+    listing, bits = complete_run_files(ASSEMBLA, source, TABLE)
+    with scratch_dir() as drive:
+        write_file(drive, "vessanto.txt", source)
+        write_file(drive, "dicotomi.txt", TABLE)
+        keys_read, keys = os.pipe()
+        run = subprocess.Popen([ASSEMBLA], cwd=drive, stdin=keys_read, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, env=program_env())
+        os.close(keys_read)
+        try:
+            run.stdout.read1(1)  # the run holds the drive and waits at its first page
+            for name, arguments in (("vedibit --bytes", [VEDIBIT, "--bytes"]),
+                                    ("vedibit", [VEDIBIT]), ("assembla", [ASSEMBLA]),
+                                    ("assembla --check", [ASSEMBLA, "--check"])):
+                done = subprocess.run(arguments, cwd=drive, stdin=subprocess.DEVNULL,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                      env=program_env(), timeout=60)
+                # --check reads only the source and the table: it takes no lock.
+                expect_equal(done.returncode, 0 if name == "assembla --check" else 5, name)
+                if name == "vedibit --bytes":  # the directory's lock, before the file's
+                    expect(b"works in this directory" in done.stderr, f"{name}: {done.stderr!r}")
+        finally:
+            os.close(keys)
+            run.communicate(timeout=60)
+        expect_equal(run.returncode, 0, "the run beside them")
+        with open(os.path.join(drive, "macchin.dat"), "rb") as f:
+            expect(f.read() == bits, "the run's bit file whole")
+        with open(os.path.join(drive, "listing.txt"), "rb") as f:
+            expect(f.read() == listing, "the run's listing whole")
+
+
+@suite.test
 def vedibit_bytes_beside_runs_reads_whole_bit_files_or_nothing():
     source = program_of(3000)
     _, bits = complete_run_files(ASSEMBLA, source, TABLE)
