@@ -5,6 +5,7 @@ import fcntl
 import os
 import pty
 import select
+import signal
 import struct
 import subprocess
 import sys
@@ -91,13 +92,18 @@ def native_screens(binary, drive, at_wait=lambda index: b"\r", timeout=30):
     person's shell. At every wait for a key the screen is taken (replayed from the bytes so
     far) and at_wait(index) is typed (None: nothing more, the run is left to end or be
     killed). Returns (screens, status, final screen): screens as lists of 25 rows. timeout is
-    how long the program may go without showing anything or coming to a wait: however slowly
-    a loaded machine replays the screens, the run is never cut at a moment of the clock."""
+    how long the program may go without showing anything: however slowly a loaded machine
+    replays the screens, the run is never cut at a moment of the clock."""
     master, slave = pty.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
 
     def controlling_terminal():
         fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+        # As a shell starts a job in the foreground: the interrupt key at its default, even
+        # when these tests run in the background of a shell without job control (test.sh &),
+        # which starts them with it ignored; the program keeps an ignored one ignored.
+        signal.signal(signal.SIGINT, signal.SIG_DFL)
+        signal.signal(signal.SIGQUIT, signal.SIG_DFL)
 
     process = subprocess.Popen([binary], cwd=drive, stdin=slave, stdout=slave, stderr=slave,
                                env=program_env(), start_new_session=True,
@@ -136,7 +142,6 @@ def native_screens(binary, drive, at_wait=lambda index: b"\r", timeout=30):
                     break
                 os.write(master, keys)
                 quiet = 0
-                deadline = time.monotonic() + timeout
         status = process.wait(timeout=10)
     finally:
         if process.poll() is None:
