@@ -19,7 +19,7 @@ from selenium.webdriver.support.ui import Select
 from sources import (FAULTY, TABLE, examples, generated, native, native_screens, read_drive,
                      write_drive)
 from browser import close_browser, serve, start_browser
-from harness import Suite, expect, expect_equal, program
+from harness import Skipped, Suite, expect, expect_equal, program
 
 ASSEMBLA = program("ASSEMBLA")
 VEDIBIT = program("VEDIBIT")
@@ -259,12 +259,6 @@ def typing_in_a_long_source_echoes_at_once_while_the_findings_follow():
     echoes = echo_times(area, end_of_middle, list(typed) + [Keys.DOWN, Keys.HOME, "X"])
     median, own_median = echoes[len(echoes) // 2], own[len(own) // 2]
     expect(len(echoes) == len(typed) + 1, f"an echo for every key: {echoes}")
-    # The check runs beside the typing: a key costs the page at most 50 ms more than it costs
-    # the text area itself (some 140 ms for 100,000 lines on a machine of the tests), or a
-    # quarter more where a loaded machine slows both.
-    expect(median <= own_median + max(50, own_median / 4),
-           f"the median key takes {median:.0f} ms to its echo, the text area alone "
-           f"{own_median:.0f} ms: {echoes}")
     # The findings follow the last key.
     edited = source.split(b"\r\n")
     edited[middle - 1] += typed.encode()
@@ -272,6 +266,17 @@ def typing_in_a_long_source_echoes_at_once_while_the_findings_follow():
     edited = b"\r\n".join(edited)
     wait_until("return !page.checking", "the findings of the last key", timeout=60)
     expect_findings(edited, "the edited long source")
+    if own_median > 300:
+        # The page and its worker then share too little of the machine to be timed at all.
+        raise Skipped(f"the text area alone takes {own_median:.0f} ms a key: the machine is too "
+                      "loaded to time the page's keys (the findings followed them)")
+    # The check runs beside the typing: a key costs the page at most 60 ms more than it costs
+    # the text area itself (some 150 ms for 100,000 lines on a machine of the tests; a page
+    # that checks on its own thread took 70 to 80 ms more), or two fifths more where a loaded
+    # machine slows both.
+    expect(median <= own_median + max(60, own_median * 0.4),
+           f"the median key takes {median:.0f} ms to its echo, the text area alone "
+           f"{own_median:.0f} ms: {echoes}")
 
 
 @suite.test
