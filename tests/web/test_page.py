@@ -292,7 +292,7 @@ def editor_columns_and_reload():
     expect_equal(area.get_attribute("value"), typed, "the typed source")
     wait_until("return !page.checking && page.summary.includes('0 errors')", "a clean check")
     DRIVER.refresh()
-    wait_until("return page && page.ready", "the reloaded page")
+    wait_until("return page && page.ready && !page.checking", "the reloaded page's findings")
     area = DRIVER.find_element(By.ID, "source")
     expect_equal(area.get_attribute("value"), typed, "the source after a reload")
     expect_findings(typed.replace("\n", "\r\n").encode() + b"\r\n", "the kept source")
