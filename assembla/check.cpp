@@ -429,6 +429,25 @@ void examineLabel(Check& check, uint32_t line, const BoundedString& sourceLine,
   }
 }
 
+// A byte in column 9, which no pass reads: a label too long, or a mnemonic one column early.
+void findColumn9(Check& check, uint32_t line, const BoundedString& sourceLine) {
+  const bool commentLabel = sourceLine.bytes[0] == ';' || sourceLine.bytes[0] == '*';
+  if (sourceLine.bytes[kColumn9 - 1] != ' ' && !commentLabel) {
+    BoundedString early(kModeWidth);
+    cutColumns(early, sourceLine, kModeColumn - 1, kModeWidth);
+    const uint8_t* mnemonic = &sourceLine.bytes[kColumn9 - 1];
+    const bool     letters  = std::all_of(mnemonic, mnemonic + 3,
+                                          [](uint8_t byte) { return upper(byte) != lower(byte); });
+    if (letters && modeSize(early) > 0) {
+      add(check, line, kColumn9, Text::column9Early,
+          {shown(mnemonic, 1, true), shown(mnemonic, 6)});
+    } else {
+      add(check, line, kColumn9, Text::column9,
+          {shown(mnemonic, 1, true), shown(sourceLine.bytes, kLabelWidth)});
+    }
+  }
+}
+
 void checkPass1(Check& check) {
   uint64_t location = kStartAddress;  // not wrapped, to see the first line past $FFFF
   bool     wrapped  = false;
@@ -440,23 +459,9 @@ void checkPass1(Check& check) {
           static_cast<uint32_t>(static_cast<const uint8_t*>(tab) - source.read.bytes) + 1,
           Text::tab);
     }
-    const uint16_t address      = done.address;
-    const int      size         = done.size;
-    const bool     commentLabel = sourceLine.bytes[0] == ';' || sourceLine.bytes[0] == '*';
-    if (sourceLine.bytes[kColumn9 - 1] != ' ' && !commentLabel) {
-      BoundedString early(kModeWidth);
-      cutColumns(early, sourceLine, kModeColumn - 1, kModeWidth);
-      const uint8_t* mnemonic = &sourceLine.bytes[kColumn9 - 1];
-      const bool     letters  = std::all_of(mnemonic, mnemonic + 3,
-                                            [](uint8_t byte) { return upper(byte) != lower(byte); });
-      if (letters && modeSize(early) > 0) {
-        add(check, line, kColumn9, Text::column9Early,
-            {shown(mnemonic, 1, true), shown(mnemonic, 6)});
-      } else {
-        add(check, line, kColumn9, Text::column9,
-            {shown(mnemonic, 1, true), shown(sourceLine.bytes, kLabelWidth)});
-      }
-    }
+    const uint16_t address = done.address;
+    const int      size    = done.size;
+    findColumn9(check, line, sourceLine);
     if (done.label.kind == LabelKind::duplicate) {
       const BoundedString label = columns(sourceLine, kLabelColumns);
       add(check, line, kLabelColumns.first, Text::duplicateLabel,
@@ -754,6 +759,127 @@ std::string operandBitsShown(const BoundedString& bits) {
   return "'" + shown(bits, true) + "'";
 }
 
+// What pass 2 made of one line, as its findings read it.
+struct LineSeen {
+  uint32_t             line;
+  const BoundedString& sourceLine;
+  const Pass2Line&     done;
+  const LineCarry&     before;
+  BoundedString        opcode, modeCode, operand;
+  TrapLine             trapLine;
+};
+
+// The opcode that the last line found in the table, for the lines that repeat it.
+struct LastFound {
+  BoundedString opcode{kOpcodeColumns.count};
+  uint32_t      line = 0;
+};
+
+// A misplaced instruction, a line shifted right, or an opcode that is not in the table.
+void findOpcodeFaults(Check& check, const LineSeen& seen, int shift,
+                      const std::optional<Trap>& misplaced, LastFound& last) {
+  const uint32_t       line           = seen.line;
+  const BoundedString& previousOpcode = seen.before.opcodeBits;
+  if (misplaced) {
+    forgetLabelFindings(check, line);
+    addTraps(check, line, {*misplaced});
+  } else if (shift > 0) {
+    forgetLabelFindings(check, line);
+    const BoundedString key =
+        columns(seen.sourceLine, Columns{kOpcodeColumn + shift, kOpcodeWidth});
+    add(check, line, kLabelColumn, Text::shifted,
+        {number(static_cast<uint64_t>(shift)), shift == 1 ? "" : "s", shown(key),
+         number(static_cast<uint64_t>(kOpcodeColumn + shift))});
+  } else if (seen.done.errors.unknownOpcode) {
+    const int repeated = previousOpcode.len == 8 ? byteOfDigits(previousOpcode.bytes) : -1;
+    if (previousOpcode.len == 0 || previousOpcode.bytes[0] == ' ' || last.line == 0) {
+      add(check, line, kOpcodeColumns.first, Text::unknownOpcodeNothing,
+          {shown(seen.opcode, true)});
+    } else {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "$%02X", repeated);
+      add(check, line, kOpcodeColumns.first, Text::unknownOpcodeRepeats,
+          {shown(seen.opcode, true), repeated >= 0 ? byte : "'" + shown(previousOpcode, true) + "'",
+           number(last.line), shown(last.opcode)});
+    }
+    explainOpcode(check, line, seen.opcode);
+    explainDirective(check, line, seen.sourceLine);
+    if (const std::optional<Trap> cause = unknownOpcodeCause(seen.trapLine)) {
+      std::erase_if(check.findings, [&](const Finding& f) {
+        return f.line == line && f.severity != Severity::error && !isByteLevel(f);
+      });
+      addTraps(check, line, {*cause});
+    }
+  }
+  if (!seen.done.errors.unknownOpcode) {
+    last.line = line;
+    assign(last.opcode, seen.opcode);
+  }
+}
+
+// A mode code that is none of the fourteen.
+void findModeFaults(Check& check, const LineSeen& seen) {
+  add(check, seen.line, kModeColumn, Text::unknownMode, {shown(seen.modeCode, true)});
+  BoundedString lowered = seen.modeCode;
+  for (int i = 0; i < lowered.len; ++i) lowered.bytes[i] = lower(lowered.bytes[i]);
+  if (operandForm(lowered) != OperandForm::unknown && !allBlank(lowered)) {
+    add(check, seen.line, kModeColumns.first, Text::modeCase, {shown(lowered, true)});
+  }
+}
+
+// An operand that names no label, no page-zero byte or no hexadecimal byte, or that is blank
+// where the mode reads one; and what a byte operand and a branch come to.
+void findOperandFaults(Check& check, const LineSeen& seen, const KeyInTable& inTable) {
+  const uint32_t       line      = seen.line;
+  const ErrorFlags&    flags     = seen.done.errors;
+  const BoundedString& operand   = seen.operand;
+  const BoundedString& modeCode  = seen.modeCode;
+  const BoundedString& codeSlice = seen.done.codeSlice;
+  const OperandForm    form      = operandForm(modeCode);
+  if (flags.unknownOperand) {
+    add(check, line, kOperandColumns.first, Text::unknownOperand, {shown(operand)});
+    const size_t before = check.findings.size();
+    explainOperand(check, line, operand);
+    if (check.findings.size() == before) {
+      addTraps(check, line, unknownOperandNotes(seen.trapLine, check.known));
+    }
+  }
+  const bool blankOperand =
+      (form == OperandForm::absolute || form == OperandForm::pageZero) && operand.bytes[0] == ' ';
+  if (flags.pageZeroMismatch && blankOperand) {
+    add(check, line, kOperandColumn, Text::pageZeroBlank,
+        {shown(modeCode, true), operandBitsShown(seen.before.operandBits), emitted(codeSlice)});
+  } else if (flags.pageZeroMismatch) {
+    const BoundedString& bits = seen.done.operandBits;
+    const int            low  = bits.len >= 8 ? byteOfDigits(bits.bytes) : -1;
+    const int            high = bits.len >= 16 ? byteOfDigits(bits.bytes + 8) : -1;
+    const std::string value = low >= 0 && high >= 0 ? hex16(static_cast<unsigned>(high * 256 + low))
+                                                    : "'" + shown(bits, true) + "'";
+    add(check, line, kOperandColumn, Text::pageZero,
+        {"the value of '" + shown(operand) + "'", value, emitted(codeSlice)});
+    addTraps(check, line, pageZeroNotes(seen.trapLine, inTable));
+  } else if (blankOperand) {
+    add(check, line, kOperandColumn, Text::blankOperand,
+        {shown(modeCode, true), operandBitsShown(seen.before.operandBits), emitted(codeSlice)});
+  }
+  if (flags.nonHexOperand) {
+    BoundedString shownBits = columns(seen.done.operandBits, Columns{2, 7});
+    add(check, line, kOperandColumn, Text::notHex,
+        {shown(operand.bytes, kHexByteColumns.count, true), shown(shownBits, true)});
+    const size_t before = check.findings.size();
+    explainNotHex(check, line, modeCode, operand);
+    if (check.findings.size() == before) {
+      addTraps(check, line, notHexNotes(seen.trapLine, check.known));
+    }
+  }
+  if (form == OperandForm::hexByte && isHexDigit(operand.bytes[0]) &&
+      isHexDigit(operand.bytes[1])) {
+    const HexByteTraps traps = hexByteTraps(seen.trapLine, check.known);
+    addTraps(check, line, traps.traps);
+    if (isCode(modeCode, "rel") && !traps.branchSaid) explainBranch(check, line, operand);
+  }
+}
+
 void checkPass2(Check& check) {
   Run&             run     = check.run;
   const KeyInTable inTable = [&run](std::string_view key) {
@@ -762,118 +888,32 @@ void checkPass2(Check& check) {
     }
     return false;
   };
-  BoundedString lastFound(kOpcodeColumns.count);
-  uint32_t      lastFoundLine = 0;
+  LastFound last;
   walkPass2(
       run.symbols, run.opcodes, HERE,
       [&](const SourceLine& source, const Pass2Line& done, const LineCarry& before) {
-        const uint32_t       line            = source.number;
-        const BoundedString& sourceLine      = source.padded;
-        const BoundedString& previousOpcode  = before.opcodeBits;
-        const BoundedString& previousOperand = before.operandBits;
-        const BoundedString& codeSlice       = done.codeSlice;
-        const ErrorFlags&    flags           = done.errors;
-        check.records += static_cast<uint64_t>(codeBitCount(codeSlice));
-        const BoundedString opcode   = columns(sourceLine, kOpcodeColumns);
-        const BoundedString modeCode = columns(sourceLine, kModeColumns);
-        const BoundedString operand  = columns(sourceLine, kOperandColumns);
-        const OperandForm   form     = operandForm(modeCode);
-        const int shift = flags.unknownOpcode && flags.unknownMode ? shiftOf(check, sourceLine) : 0;
-        const TrapLine            trapLine{sourceLine, line <= check.lineAddresses.size()
-                                                           ? check.lineAddresses[line - 1]
-                                                           : uint16_t{0}};
-        const std::optional<Trap> misplaced = flags.unknownOpcode && flags.unknownMode && shift == 0
-                                                  ? misplacedInstruction(trapLine, inTable)
-                                                  : std::nullopt;
-
-        if (misplaced) {
-          forgetLabelFindings(check, line);
-          addTraps(check, line, {*misplaced});
-        } else if (shift > 0) {
-          forgetLabelFindings(check, line);
-          const BoundedString key =
-              columns(sourceLine, Columns{kOpcodeColumn + shift, kOpcodeWidth});
-          add(check, line, kLabelColumn, Text::shifted,
-              {number(static_cast<uint64_t>(shift)), shift == 1 ? "" : "s", shown(key),
-               number(static_cast<uint64_t>(kOpcodeColumn + shift))});
-        } else if (flags.unknownOpcode) {
-          const int repeated = previousOpcode.len == 8 ? byteOfDigits(previousOpcode.bytes) : -1;
-          if (previousOpcode.len == 0 || previousOpcode.bytes[0] == ' ' || lastFoundLine == 0) {
-            add(check, line, kOpcodeColumns.first, Text::unknownOpcodeNothing,
-                {shown(opcode, true)});
-          } else {
-            char byte[8];
-            std::snprintf(byte, sizeof byte, "$%02X", repeated);
-            add(check, line, kOpcodeColumns.first, Text::unknownOpcodeRepeats,
-                {shown(opcode, true),
-                 repeated >= 0 ? byte : "'" + shown(previousOpcode, true) + "'",
-                 number(lastFoundLine), shown(lastFound)});
-          }
-          explainOpcode(check, line, opcode);
-          explainDirective(check, line, sourceLine);
-          if (const std::optional<Trap> cause = unknownOpcodeCause(trapLine)) {
-            std::erase_if(check.findings, [&](const Finding& f) {
-              return f.line == line && f.severity != Severity::error && !isByteLevel(f);
-            });
-            addTraps(check, line, {*cause});
-          }
-        }
-        if (!flags.unknownOpcode) {
-          lastFoundLine = line;
-          assign(lastFound, opcode);
-        }
-        if (flags.unknownMode && shift == 0 && !misplaced) {
-          add(check, line, kModeColumn, Text::unknownMode, {shown(modeCode, true)});
-          BoundedString lowered = modeCode;
-          for (int i = 0; i < lowered.len; ++i) lowered.bytes[i] = lower(lowered.bytes[i]);
-          if (operandForm(lowered) != OperandForm::unknown && !allBlank(lowered)) {
-            add(check, line, kModeColumns.first, Text::modeCase, {shown(lowered, true)});
-          }
-        }
-        if (flags.unknownOperand) {
-          add(check, line, kOperandColumns.first, Text::unknownOperand, {shown(operand)});
-          const size_t before = check.findings.size();
-          explainOperand(check, line, operand);
-          if (check.findings.size() == before) {
-            addTraps(check, line, unknownOperandNotes(trapLine, check.known));
-          }
-        }
-        const bool blankOperand =
-            (form == OperandForm::absolute || form == OperandForm::pageZero) &&
-            operand.bytes[0] == ' ';
-        if (flags.pageZeroMismatch && blankOperand) {
-          add(check, line, kOperandColumn, Text::pageZeroBlank,
-              {shown(modeCode, true), operandBitsShown(previousOperand), emitted(codeSlice)});
-        } else if (flags.pageZeroMismatch) {
-          const BoundedString& bits  = done.operandBits;
-          const int            low   = bits.len >= 8 ? byteOfDigits(bits.bytes) : -1;
-          const int            high  = bits.len >= 16 ? byteOfDigits(bits.bytes + 8) : -1;
-          const std::string    value = low >= 0 && high >= 0
-                                           ? hex16(static_cast<unsigned>(high * 256 + low))
-                                           : "'" + shown(bits, true) + "'";
-          add(check, line, kOperandColumn, Text::pageZero,
-              {"the value of '" + shown(operand) + "'", value, emitted(codeSlice)});
-          addTraps(check, line, pageZeroNotes(trapLine, inTable));
-        } else if (blankOperand) {
-          add(check, line, kOperandColumn, Text::blankOperand,
-              {shown(modeCode, true), operandBitsShown(previousOperand), emitted(codeSlice)});
-        }
-        if (flags.nonHexOperand) {
-          BoundedString shownBits = columns(done.operandBits, Columns{2, 7});
-          add(check, line, kOperandColumn, Text::notHex,
-              {shown(operand.bytes, kHexByteColumns.count, true), shown(shownBits, true)});
-          const size_t before = check.findings.size();
-          explainNotHex(check, line, modeCode, operand);
-          if (check.findings.size() == before) {
-            addTraps(check, line, notHexNotes(trapLine, check.known));
-          }
-        }
-        if (form == OperandForm::hexByte && isHexDigit(operand.bytes[0]) &&
-            isHexDigit(operand.bytes[1])) {
-          const HexByteTraps traps = hexByteTraps(trapLine, check.known);
-          addTraps(check, line, traps.traps);
-          if (isCode(modeCode, "rel") && !traps.branchSaid) explainBranch(check, line, operand);
-        }
+        const uint32_t       line       = source.number;
+        const BoundedString& sourceLine = source.padded;
+        const LineSeen       seen{
+            line,
+            sourceLine,
+            done,
+            before,
+            columns(sourceLine, kOpcodeColumns),
+            columns(sourceLine, kModeColumns),
+            columns(sourceLine, kOperandColumns),
+            TrapLine{sourceLine, line <= check.lineAddresses.size() ? check.lineAddresses[line - 1]
+                                                                          : uint16_t{0}}
+        };
+        check.records += static_cast<uint64_t>(codeBitCount(done.codeSlice));
+        const ErrorFlags&         flags = done.errors;
+        const bool                both  = flags.unknownOpcode && flags.unknownMode;
+        const int                 shift = both ? shiftOf(check, sourceLine) : 0;
+        const std::optional<Trap> misplaced =
+            both && shift == 0 ? misplacedInstruction(seen.trapLine, inTable) : std::nullopt;
+        findOpcodeFaults(check, seen, shift, misplaced, last);
+        if (flags.unknownMode && shift == 0 && !misplaced) findModeFaults(check, seen);
+        findOperandFaults(check, seen, inTable);
       });
 }
 

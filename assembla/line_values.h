@@ -66,9 +66,8 @@ struct Pass2Line {
   ErrorFlags    errors;  // the line's own, pass 2's kinds only
   BoundedString opcodeBits{8};
   BoundedString operandBits{16};
-  BoundedString listing{60};      // the listing's line: the source, three blanks, the bits
-  BoundedString codeSlice{24};    // the bits that go to the bit file, blanks past them
-  uint32_t      operandLine = 0;  // the line that defined the label the operand names; 0: none
+  BoundedString listing{60};    // the listing's line: the source, three blanks, the bits
+  BoundedString codeSlice{24};  // the bits that go to the bit file, blanks past them
 };
 
 // Pass 1's work on one line: its label defined in the table at address, and its size.

@@ -1,12 +1,11 @@
 // assembla: assembles a:\vessanto.txt into a:\listing.txt and a:\macchin.dat.
 #include <string>
 
-#include "check.h"
+#include "assembla_modes.h"
 #include "command_line.h"
 #include "explain.h"
 #include "fatal.h"
 #include "host.h"
-#include "labels.h"
 #include "run.h"
 #include "source.h"
 
@@ -44,23 +43,17 @@ static constexpr ProgramOptions kOptions = {
     2,
 };
 
-// The index of each mode option in kOptions.
-enum ModeOption { kCheckMode = 0, kLabelsMode = 1, kExplainMode = 2 };
+// The index of --explain in kOptions, as AssemblaMode numbers the modes.
+constexpr int kExplainMode = static_cast<int>(AssemblaMode::explain);
 
 int main(int argc, char** argv) {
   setHost(posixHost());
   const ModeChosen chosen = takeCommandLine(argc, argv, kOptions);
   stopIfStackShort(kRunStackBytes);
-  if (chosen.mode >= 0) {
-    if (!chosen.file.empty()) host().nameFile(kSourceName, chosen.file);
-    uint32_t first = 0, last = 0;
-    if (chosen.mode == kExplainMode && !takeLines(chosen.lines, first, last)) {
-      refuseUsage(kOptions, "'" + std::string(chosen.lines) + "' is no line number or range");
-    }
-    Run* run = new Run(theConsole());  // lives to the end of the process
-    host().endProcess(chosen.mode == kCheckMode    ? runCheck(*run)
-                      : chosen.mode == kLabelsMode ? runLabels(*run)
-                                                   : runExplain(*run, first, last));
+  if (!chosen.file.empty()) host().nameFile(kSourceName, chosen.file);
+  uint32_t first = 0, last = 0;
+  if (chosen.mode == kExplainMode && !takeLines(chosen.lines, first, last)) {
+    refuseUsage(kOptions, "'" + std::string(chosen.lines) + "' is no line number or range");
   }
-  runAssemblerProgram();
+  startAssembla(static_cast<AssemblaMode>(chosen.mode), first, last);
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "bounded_string.h"
+#include "hash_probe.h"
 
 // A mode code as one number: its three bytes and a mark that no other length has. Every line
 // looks its mode up twice, so the table is searched by this number, not code by code.
@@ -29,9 +30,9 @@ struct ModeIndex {
   uint8_t              rows[kSlots]         = {};
   bool                 eachCodeInItsOwnSlot = true;  // no code is found past its first probe
 
-  // A multiplier under which the fourteen codes each have a slot of their own, so that a line's
-  // mode is found at the first probe, with no second probe to mispredict.
-  static constexpr int slotOf(uint32_t key) { return static_cast<int>((key * 0x9E3779BFu) >> 27); }
+  // The fourteen codes each have a slot of their own under it, so that a line's mode is found
+  // at the first probe, with no second probe to mispredict.
+  static constexpr int slotOf(uint32_t key) { return static_cast<int>(firstSlot(key, 5)); }
 
   template <typename Row, size_t N>
   constexpr explicit ModeIndex(const Row (&table)[N]) {

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "bounded_string.h"
 #include "fatal.h"
@@ -13,9 +14,11 @@
 // The same unit as the table: a stop for memory here is memory for labels.
 static constexpr uint16_t kUnit = 0x0012;
 
-// The name's word times an odd constant, 64 by 64 bits to 128, the two halves folded: every
-// byte reaches every bit of the slot number in one multiply, so that names differing only in
-// their last characters (L0000001, L0000002) do not fall into long runs of neighbouring slots.
+// Not the tables' firstSlot (hash_probe.h): a name's last characters are its word's top bytes,
+// which a product's top bits alone would spread over few slots. The word times the same odd
+// constant, 64 by 64 bits to 128, the two halves folded: every byte reaches every bit of the
+// slot number in one multiply, so that names differing only in their last characters
+// (L0000001, L0000002) do not fall into long runs of neighbouring slots.
 static uint32_t slotHash(uint64_t key, int len) {
   key ^= static_cast<uint64_t>(len) << 60;
   const unsigned __int128 product = static_cast<unsigned __int128>(key) * 0x9E3779B97F4A7C15ULL;
@@ -24,14 +27,14 @@ static uint32_t slotHash(uint64_t key, int len) {
 }
 
 static bool holds(const IndexSlot& held, uint64_t key, int len) {
-  return (held.record & 15) == static_cast<uint32_t>(len) && eightByteKey(held.key, 8) == key;
+  return held.len == len && eightByteKey(held.key, 8) == key;
 }
 
 static IndexSlot* probeSlots(const NameIndex& index, uint64_t key, int len) {
   const uint32_t mask = index.capacity - 1;
   for (uint32_t slot = slotHash(key, len) & mask;; slot = (slot + 1) & mask) {
     IndexSlot& held = index.slots[slot];
-    if (held.record == 0 || holds(held, key, len)) return &held;
+    if (held.len == 0 || holds(held, key, len)) return &held;
   }
 }
 
@@ -39,15 +42,16 @@ IndexSlot* probeName(const NameIndex& index, uint64_t key, int len) {
   return index.capacity != 0 ? probeSlots(index, key, len) : nullptr;
 }
 
-uint32_t findName(const NameIndex& index, uint64_t key, int len) {
-  if (index.capacity == 0 || len == 0 || len > 8) return 0;
-  return probeSlots(index, key, len)->record >> 4;
+const IndexSlot* findName(const NameIndex& index, uint64_t key, int len) {
+  if (index.capacity == 0 || len == 0 || len > 8) return nullptr;
+  const IndexSlot* held = probeSlots(index, key, len);
+  return held->len != 0 ? held : nullptr;
 }
 
 static void placeIndexed(NameIndex& index, const IndexSlot& entry) {
   const uint32_t mask = index.capacity - 1;
-  uint32_t slot = slotHash(eightByteKey(entry.key, 8), static_cast<int>(entry.record & 15)) & mask;
-  while (index.slots[slot].record != 0) slot = (slot + 1) & mask;
+  uint32_t       slot = slotHash(eightByteKey(entry.key, 8), entry.len) & mask;
+  while (index.slots[slot].len != 0) slot = (slot + 1) & mask;
   index.slots[slot] = entry;
   ++index.count;
 }
@@ -67,13 +71,24 @@ static constexpr uint32_t kFirstSlots = 256;
   index.count            = 0;
   std::memset(static_cast<void*>(index.slots), 0, sizeof(IndexSlot) * capacity);
   for (uint32_t i = 0; i < slots; ++i) {
-    if (full[i].record != 0) placeIndexed(index, full[i]);
+    if (full[i].len != 0) placeIndexed(index, full[i]);
   }
-  host().release(full);
+  if (full == nullptr) return;
+  index.retired    = new (full) RetiredSlots{index.retired};
+  index.spare      = reinterpret_cast<uint8_t*>(index.retired + 1);
+  index.spareBytes = sizeof(IndexSlot) * slots - sizeof(RetiredSlots);
 }
 
-void addName(NameIndex& index, uint64_t key, int len, uint32_t record, IndexSlot* free) {
-  IndexSlot entry{{}, record << 4 | static_cast<uint32_t>(len)};
+void* takeRetiredBytes(NameIndex& index, size_t bytes) {
+  if (index.spareBytes < bytes) return nullptr;
+  void* taken = index.spare;
+  index.spare += bytes;
+  index.spareBytes -= bytes;
+  return taken;
+}
+
+void addName(NameIndex& index, uint64_t key, int len, int16_t value, IndexSlot* free) {
+  IndexSlot entry{{}, value, static_cast<uint8_t>(len)};
   std::memcpy(entry.key, &key, 8);
   if (2 * (index.count + 1) > index.capacity) {  // keep at least half the slots free
     growIndex(index);
@@ -88,6 +103,11 @@ void addName(NameIndex& index, uint64_t key, int len, uint32_t record, IndexSlot
 }
 
 void releaseNameIndex(NameIndex& index) {
+  while (RetiredSlots* block = index.retired) {
+    index.retired = block->previous;
+    block->~RetiredSlots();
+    host().release(block);
+  }
   host().release(index.slots);
   index = NameIndex{};
 }
@@ -99,25 +119,20 @@ void releaseNameIndex(NameIndex& index) {
 static void fetchSlot(const NameIndex& index, const uint8_t* name) {
   const IndexSlot* slot = &index.slots[slotHash(eightByteKey(name, 8), 8) & (index.capacity - 1)];
   __builtin_prefetch(slot);
-  __builtin_prefetch(&slot->record);
+  __builtin_prefetch(&slot->len);
 }
-
-// An index of more slots than this lies mostly outside the caches: below it the next line's
-// slot comes in time, and a search for the lines after it would cost more than it gains.
-static constexpr uint32_t kCachedSlots = 1u << 18;
 
 // How many lines' slots of an index larger than the caches are fetched at a time, so that the
 // fetches stand 8 to 16 lines ahead: from memory a slot takes longer than a line or two.
 static constexpr int kFetchLines = 8;
 
-// The fetching ahead in an index larger than the caches, kept out of fetchNamesAhead so that a
-// small index pays for none of it. Called every kFetchLines lines, it fetches the slots of the
+// Called every kFetchLines lines, the fetching ahead fetches the slots of the
 // next kFetchLines lines after those it fetched before, so that the fetches stand 8 to 16 lines
 // ahead; a buffer read afresh (the bytes ahead no later than at the last call) or a pass that
 // starts again begins anew, with twice as many. The lines' CRs are taken one by one off the
 // bits of a window of 64 bytes, which moves on by 64, rather than searched for line by line.
-[[gnu::noinline]] static void fetchFarAhead(const NameIndex& index, FetchAhead& fetched,
-                                            const uint8_t* ahead, size_t count, int column) {
+static void fetchLinesAhead(const NameIndex& index, FetchAhead& fetched, const uint8_t* ahead,
+                            size_t count, int column) {
   const uint8_t* const end   = ahead + count;
   const auto           at    = [](const uint8_t* p) { return reinterpret_cast<uintptr_t>(p); };
   int                  lines = kFetchLines;
@@ -160,17 +175,9 @@ static constexpr int kFetchLines = 8;
   fetched.crBits    = crBits;
 }
 
-void fetchNamesAhead(const NameIndex& index, FetchAhead& fetched, const uint8_t* ahead,
-                     size_t count, int column) {
-  // The index's first size (256 slots, 3 KiB: the bucket heads and a few more names) stays in
-  // the nearest cache: fetching for it only costs.
-  if (index.capacity <= kFirstSlots) return;
-  if (index.capacity > kCachedSlots) {
-    if (--fetched.linesToFetch <= 0) {
-      fetchFarAhead(index, fetched, ahead, count, column);
-      fetched.linesToFetch = kFetchLines;
-    }
-  } else if (count >= static_cast<size_t>(column) + 8) {
-    fetchSlot(index, ahead + column);
-  }
+void fetchFarAhead(const NameIndex& index, FetchAhead& fetched, const uint8_t* ahead, size_t count,
+                   int column) {
+  if (--fetched.linesToFetch > 0) return;
+  fetchLinesAhead(index, fetched, ahead, count, column);
+  fetched.linesToFetch = kFetchLines;
 }

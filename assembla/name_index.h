@@ -7,16 +7,28 @@
 
 // A name is held at most once in the whole table and never changes once defined, so finding it
 // here gives what comparing its bucket's head and walking the chain gives, without the bucket's
-// hash or the walk. The key is bytes, so that a slot takes 12 bytes, not 16.
+// hash, the walk or a touch of the table's record: the slot holds what a lookup answers, its
+// value, in 12 bytes.
 struct IndexSlot {
-  uint8_t  key[8];      // the name's bytes, zero past its length
-  uint32_t record = 0;  // the record's number times 16 plus the name's length; 0: a free slot
+  uint8_t key[8];     // the name's bytes, zero past its length
+  int16_t value = 0;  // as the name's record holds it
+  uint8_t len   = 0;  // 0: a free slot (a held name has at least one byte)
+};
+
+// A block of slots the index grew out of, held to the end: its memory is touched already, so
+// the table's records are cut from it rather than from fresh memory, which costs a page fault
+// each 4 KiB.
+struct RetiredSlots {
+  RetiredSlots* previous = nullptr;
 };
 
 struct NameIndex {
-  IndexSlot* slots    = nullptr;  // open addressing
-  uint32_t   capacity = 0;        // 0 or a power of two
-  uint32_t   count    = 0;
+  IndexSlot*    slots      = nullptr;  // open addressing
+  uint32_t      capacity   = 0;        // 0 or a power of two
+  uint32_t      count      = 0;
+  RetiredSlots* retired    = nullptr;
+  uint8_t*      spare      = nullptr;  // the newest retired block's bytes not yet taken
+  size_t        spareBytes = 0;
 };
 
 // What a walk through the source has fetched so far.
@@ -31,23 +43,32 @@ struct FetchAhead {
   int            linesToFetch = 0;  // calls of fetchNamesAhead before it fetches again
 };
 
-// The most records an index can number.
-inline constexpr uint32_t kIndexedRecords = (1u << 28) - 1;
-
 // The slot holding the name of word key and length len (1 to 8), or the free slot where its
-// probe ended (record 0); nullptr while there is no index.
+// probe ended (len 0); nullptr while there is no index.
 IndexSlot* probeName(const NameIndex& index, uint64_t key, int len);
-// The record number of a name, 0 for one not held.
-uint32_t findName(const NameIndex& index, uint64_t key, int len);
+// The slot of a name, nullptr for one not held.
+const IndexSlot* findName(const NameIndex& index, uint64_t key, int len);
 // Holds a name not held yet, probed already: free is where its probe ended, or nullptr.
-void addName(NameIndex& index, uint64_t key, int len, uint32_t record, IndexSlot* free);
+void addName(NameIndex& index, uint64_t key, int len, int16_t value, IndexSlot* free);
+
+// An index of more slots than this lies mostly outside the caches; a smaller one answers in
+// time without any fetching.
+inline constexpr uint32_t kCachedSlots = 1u << 18;
 
 // Starts fetching the slots where later lookups or definitions will look for the eight name
-// bytes from column (counted from 0) of lines to come, so that in a large index the wait for
-// memory overlaps the work before it. ahead holds count bytes read ahead, from the next line
-// on; called once a line, it keeps the fetching some lines ahead.
-void fetchNamesAhead(const NameIndex& index, FetchAhead& fetched, const uint8_t* ahead,
-                     size_t count, int column);
+// bytes from column (counted from 0) of lines to come, so that in an index larger than the
+// caches the wait for memory overlaps the work before it. ahead holds count bytes read ahead,
+// from the next line on; called once a line, it keeps the fetching some lines ahead.
+void fetchFarAhead(const NameIndex& index, FetchAhead& fetched, const uint8_t* ahead, size_t count,
+                   int column);
+inline void fetchNamesAhead(const NameIndex& index, FetchAhead& fetched, const uint8_t* ahead,
+                            size_t count, int column) {
+  if (index.capacity > kCachedSlots) fetchFarAhead(index, fetched, ahead, count, column);
+}
 
-// Gives the slots back and empties the index.
+// bytes of a retired block's memory for the table, nullptr when none is left; they are given
+// back with the index.
+void* takeRetiredBytes(NameIndex& index, size_t bytes);
+
+// Gives the slots back, and the retired blocks, and empties the index.
 void releaseNameIndex(NameIndex& index);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "files.h"
+#include "hash_probe.h"
 
 static constexpr uint16_t kUnit = 0x0013;
 
@@ -56,7 +57,7 @@ namespace {
 const IndexedKey& find(const OpcodeTable& table, uint64_t key, uint8_t len) {
   constexpr size_t kPlaces = sizeof table.index / sizeof table.index[0];
   static_assert(kPlaces == 1024);
-  size_t at = static_cast<size_t>(((key ^ len) * 0x9E3779B97F4A7C15ULL) >> 54);
+  size_t at = firstSlot(key ^ len, 10);
   while (table.index[at].len != 0 && (table.index[at].key != key || table.index[at].len != len)) {
     at = (at + 1) % kPlaces;
   }

@@ -39,9 +39,8 @@ void writeDigits(uint8_t* out, unsigned value, int count) {
 void encodeAbsolute(const SymbolTable& symbols, const BoundedString& operandField,
                     Pass2Line& line) {
   if (characterAt(operandField, 1) == ' ') return;
-  const SymbolRecord* label = findLabel(symbols, operandField);
+  const IndexSlot* label = findLabel(symbols, operandField);
   if (label == nullptr) line.errors.unknownOperand = true;
-  line.operandLine = label == nullptr ? 0 : label->line;
   const auto value = static_cast<uint16_t>(label == nullptr ? 0 : label->value);
   // Low byte first, as the processor stores an address.
   BoundedString& bits = line.operandBits;

@@ -7,8 +7,7 @@
 struct SymbolTable;
 
 // The mode codes' operand forms are the source format's (source_format.h). Each writes the
-// line's operandBits, which hold the carry's on entry, and its errors; the ones that look a
-// label up name its line in operandLine.
+// line's operandBits, which hold the carry's on entry, and its errors.
 void encodeOperand(const SymbolTable& symbols, const BoundedString& opcodeField,
                    const BoundedString& operandField, Pass2Line& line);
 void encodeAbsolute(const SymbolTable& symbols, const BoundedString& operandField, Pass2Line& line);

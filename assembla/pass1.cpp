@@ -13,12 +13,9 @@ Pass1Line enterLine(SymbolTable& symbols, const SourceLine& line, uint16_t addre
   cutField(label, line.padded, kLabelColumns);
   cutField(modeCode, line.padded, kModeColumns);
   cutField(operandField, line.padded, kOperandColumns);
-  Pass1Line done;
-  done.address = address;
-  done.size    = modeSize(modeCode);
-  done.label   = defineLabel(symbols, label, operandField, columnTen, static_cast<int16_t>(address),
-                             line.number);
-  return done;
+  return Pass1Line{address, modeSize(modeCode),
+                   defineLabel(symbols, label, operandField, columnTen,
+                               static_cast<int16_t>(address), line.number)};
 }
 
 void runPass1(Run& run) {

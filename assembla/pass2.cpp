@@ -99,8 +99,12 @@ void carryOn(LineCarry& carry, const Pass2Line& done) {
   assignField<16>(carry.operandBits, done.operandBits);
 }
 
-// The line's own errors in the summary's flags.
+// The line's own errors in the summary's flags; most lines have none, tested at once.
 static void addErrors(ErrorFlags& summary, const ErrorFlags& line) {
+  static_assert(sizeof(ErrorFlags) <= sizeof(uint64_t));
+  uint64_t any = 0;
+  std::memcpy(&any, &line, sizeof line);
+  if (any == 0) return;
   summary.unknownOpcode    = summary.unknownOpcode || line.unknownOpcode;
   summary.unknownMode      = summary.unknownMode || line.unknownMode;
   summary.unknownOperand   = summary.unknownOperand || line.unknownOperand;

@@ -24,8 +24,19 @@ struct SourceWalk {
 
 // A failure of the file is a stop at place.
 void startWalk(SourceWalk& walk, const SymbolTable& symbols, Columns names, Place place);
-// The next line, false at the source's end.
-bool nextLine(SourceWalk& walk, SourceLine& line, Place place);
+// The next line, false at the source's end. Inline in both passes' loops, so that the reader's
+// usual line is read there without a call.
+inline bool nextLine(SourceWalk& walk, SourceLine& line, Place place) {
+  if (atEnd(walk.reader, place)) return false;
+  readLine(walk.reader, line.read, place);
+  line.number = ++walk.lines;
+  assignField<kSourceColumns>(line.padded, line.read);
+  padSourceLine(line.padded);
+  size_t         ahead = 0;
+  const uint8_t* next  = peekBuffered(walk.reader, ahead);
+  fetchNamesAhead(walk.symbols->index, walk.fetched, next, ahead, offsetOf(walk.names));
+  return true;
+}
 
 // Pass 1 over the whole source: the table emptied, every line's label defined, and
 // each(line, done) told of every line in order.

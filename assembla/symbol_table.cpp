@@ -20,16 +20,18 @@ BoundedString nameText(const SymbolName& held) {
   return text;
 }
 
+// All eight bytes moved, whatever the length: a field's storage holds them.
 static void setName(SymbolName& held, const BoundedString& name) {
   held.len = static_cast<uint8_t>(name.len < 8 ? name.len : 8);
-  std::memcpy(held.bytes, name.bytes, held.len);
+  std::memcpy(held.bytes, name.bytes, 8);
 }
 
 int16_t hashLabel(const BoundedString& name) {
   // The codes of positions 1 to 8; positions past the name's length read as blanks.
+  uint64_t word = eightByteKey(name);
+  if (name.len < 8) word |= eightByteKey(kEightBlankBytes, 8) << (8 * name.len);
   uint8_t code[8];
-  std::memcpy(code, kEightBlankBytes, 8);
-  std::memcpy(code, name.bytes, name.len < 8 ? name.len : 8);
+  std::memcpy(code, &word, 8);
   // The low five weights wrap at 16 bits and are read as signed before the high three join.
   uint16_t low = 0;
   for (int i = 0, weight = 1; i < 5; ++i, weight *= 10) {
@@ -41,16 +43,25 @@ int16_t hashLabel(const BoundedString& name) {
   return static_cast<int16_t>(remainder < 0 ? (remainder + kBuckets) % kBuckets : remainder);
 }
 
+static SymbolRecord& record(const SymbolTable& table, uint32_t number) {
+  const uint32_t taken = number - 1;
+  return table.blocks[taken / kRecordsPerBlock].block->records[taken % kRecordsPerBlock];
+}
+
 const SymbolRecord* recordAt(const SymbolTable& table, uint32_t number) {
-  return number == 0 ? nullptr : &table.records[number - 1];
+  return number == 0 ? nullptr : &record(table, number);
 }
 
 void clearSymbolTable(SymbolTable& table) {
   releaseNameIndex(table.index);
-  host().release(table.records);
-  table.records  = nullptr;
-  table.count    = 0;
-  table.capacity = 0;
+  const uint32_t blocks = (table.count + kRecordsPerBlock - 1) / kRecordsPerBlock;
+  for (uint32_t i = 0; i < blocks; ++i) {
+    if (table.blocks[i].ownAllocation) host().release(table.blocks[i].block);
+  }
+  host().release(table.blocks);
+  table.blocks        = nullptr;
+  table.blockCapacity = 0;
+  table.count         = 0;
   for (int h = 0; h < kBuckets; ++h) table.heads[h] = table.chainEnds[h] = 0;
 }
 
@@ -69,19 +80,28 @@ bool definesNothing(const BoundedString& label) {
          label.bytes[0] == 13;
 }
 
-// A fresh record at the end, the list of records grown by doubling.
+// A fresh record at the end: a new block when the last is full, cut from the index's retired
+// memory where it has room, the list of blocks grown by doubling.
 static SymbolRecord& newRecord(SymbolTable& table) {
-  if (table.count == table.capacity) {
-    const uint32_t capacity = table.capacity == 0 ? 1024 : 2 * table.capacity;
-    void*          grown =
-        capacity > kIndexedRecords ? nullptr : host().allocate(sizeof(SymbolRecord) * capacity);
-    if (grown == nullptr) fatalIoStop(203, HERE);
-    if (table.count > 0) std::memcpy(grown, table.records, sizeof(SymbolRecord) * table.count);
-    host().release(table.records);
-    table.records  = static_cast<SymbolRecord*>(grown);
-    table.capacity = capacity;
+  if (table.count % kRecordsPerBlock == 0) {
+    const uint32_t held = table.count / kRecordsPerBlock;
+    if (held == table.blockCapacity) {
+      // Past 2^31 blocks the list would not double: memory for labels, as any failure here.
+      const uint32_t capacity = held == 0 ? 16 : 2 * held;
+      void* list = held >= 1u << 31 ? nullptr : host().allocate(sizeof(HeldBlock) * capacity);
+      if (list == nullptr) fatalIoStop(203, HERE);
+      if (held > 0) std::memcpy(list, table.blocks, sizeof(HeldBlock) * held);
+      host().release(table.blocks);
+      table.blocks        = static_cast<HeldBlock*>(list);
+      table.blockCapacity = capacity;
+    }
+    void*      block = takeRetiredBytes(table.index, sizeof(RecordBlock));
+    const bool own   = block == nullptr;
+    if (own) block = host().allocate(sizeof(RecordBlock));
+    if (block == nullptr) fatalIoStop(203, HERE);
+    table.blocks[held] = HeldBlock{new (block) RecordBlock, own};
   }
-  return *new (&table.records[table.count++]) SymbolRecord;
+  return *new (&record(table, ++table.count)) SymbolRecord;
 }
 
 LabelDefined defineLabel(SymbolTable& table, const BoundedString& labelText,
@@ -97,11 +117,10 @@ LabelDefined defineLabel(SymbolTable& table, const BoundedString& labelText,
   const uint64_t key    = eightByteKey(label);
   IndexSlot*     probed = probeName(table.index, key, label.len);
   defined.bucket        = hashLabel(label);
-  if (probed != nullptr && probed->record != 0) {
-    const SymbolRecord& first = *recordAt(table, probed->record >> 4);
-    defined.kind              = LabelKind::duplicate;
-    defined.firstLine         = first.line;
-    defined.head              = recordAt(table, table.heads[defined.bucket])->name;
+  if (probed != nullptr && probed->len != 0) {
+    defined.kind      = LabelKind::duplicate;
+    defined.firstLine = labelRecord(table, label)->line;
+    defined.head      = recordAt(table, table.heads[defined.bucket])->name;
     return defined;
   }
   const int16_t h      = defined.bucket;
@@ -110,22 +129,33 @@ LabelDefined defineLabel(SymbolTable& table, const BoundedString& labelText,
   defined.constant     = definesConstant(atHead, label, columnTen);
   defined.value        = defined.constant ? low16(parseNumber(operand)) : location;
 
-  SymbolRecord&  record = newRecord(table);
+  SymbolRecord&  taken  = newRecord(table);
   const uint32_t number = table.count;
-  setName(record.name, label);
-  record.value = defined.value;
-  record.line  = line;
+  setName(taken.name, label);
+  taken.value = defined.value;
+  taken.line  = line;
   if (atHead) {
     table.heads[h] = number;
   } else {
-    table.records[table.chainEnds[h] - 1].next = number;
+    record(table, table.chainEnds[h]).next = number;
   }
   table.chainEnds[h] = number;
   defined.head       = recordAt(table, table.heads[h])->name;
-  addName(table.index, key, label.len, number, probed);
+  addName(table.index, key, label.len, defined.value, probed);
   return defined;
 }
 
-const SymbolRecord* findLabel(const SymbolTable& table, const BoundedString& name) {
-  return recordAt(table, findName(table.index, eightByteKey(name), name.len));
+const SymbolRecord* labelRecord(const SymbolTable& table, const BoundedString& name) {
+  BoundedString label(8);
+  cutColumns(label, name, 1, 8);
+  for (const SymbolRecord* held = recordAt(table, table.heads[hashLabel(label)]); held != nullptr;
+       held                     = recordAt(table, held->next)) {
+    if (held->name.len == label.len && std::memcmp(held->name.bytes, label.bytes, label.len) == 0)
+      return held;
+  }
+  return nullptr;
+}
+
+const IndexSlot* findLabel(const SymbolTable& table, const BoundedString& name) {
+  return findName(table.index, eightByteKey(name), name.len);
 }

@@ -18,13 +18,25 @@ struct SymbolRecord {
   uint32_t   next  = 0;  // the next record of its bucket
 };
 
+// Records are taken one at a time from blocks of this many, which never move: a label costs no
+// allocation of its own and no copy when the table grows.
+inline constexpr uint32_t kRecordsPerBlock = 256;
+
+struct RecordBlock {
+  SymbolRecord records[kRecordsPerBlock];
+};
+struct HeldBlock {
+  RecordBlock* block         = nullptr;
+  bool         ownAllocation = true;  // false: cut from a block the index grew out of
+};
+
 struct SymbolTable {
-  uint32_t      heads[kBuckets]     = {};  // each bucket's first record
-  uint32_t      chainEnds[kBuckets] = {};  // and its last, so that appending needs no walk
-  SymbolRecord* records             = nullptr;
-  uint32_t      count               = 0;
-  uint32_t      capacity            = 0;
-  NameIndex     index;
+  uint32_t   heads[kBuckets]     = {};       // each bucket's first record
+  uint32_t   chainEnds[kBuckets] = {};       // and its last, so that appending needs no walk
+  HeldBlock* blocks              = nullptr;  // record n lies in block (n - 1) / kRecordsPerBlock
+  uint32_t   blockCapacity       = 0;
+  uint32_t   count               = 0;  // records taken
+  NameIndex  index;
 
   SymbolTable() = default;
   ~SymbolTable();
@@ -45,10 +57,15 @@ bool definesNothing(const BoundedString& label);
 void    clearSymbolTable(SymbolTable& table);
 int16_t hashLabel(const BoundedString& name);
 // columnTen: that column as the line holds it, empty when the line ends before it.
-LabelDefined        defineLabel(SymbolTable& table, const BoundedString& label,
-                                const BoundedString& operand, const BoundedString& columnTen,
-                                int16_t location, uint32_t line);
-const SymbolRecord* findLabel(const SymbolTable& table, const BoundedString& name);
+LabelDefined defineLabel(SymbolTable& table, const BoundedString& label,
+                         const BoundedString& operand, const BoundedString& columnTen,
+                         int16_t location, uint32_t line);
+// What the table holds for a name: its value; nullptr for none. The lookup of every operand.
+const IndexSlot* findLabel(const SymbolTable& table, const BoundedString& name);
+// A name's record (its value and the line that defined it), found in its bucket's chain;
+// nullptr for none. For a line's explanation and a duplicate's first definition, not for
+// every operand.
+const SymbolRecord* labelRecord(const SymbolTable& table, const BoundedString& name);
 
 // The record a number names; nullptr for 0, the end of a chain.
 const SymbolRecord* recordAt(const SymbolTable& table, uint32_t number);

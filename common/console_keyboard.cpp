@@ -4,6 +4,7 @@
 #include "console.h"
 #include "fatal.h"
 #include "host.h"
+#include "way_out.h"
 
 namespace {
 
@@ -39,16 +40,16 @@ int readByte(KeyReader& keys, int timeoutMs) {
     keys.handedBack = kNoKeyYet;
     return byte;
   }
-  int byte = host().readKeyByte(0);
+  int byte = keyByte(0);
   if (byte == kNoKeyYet && timeoutMs != 0) {
     handOverHeldRecords();
     flush(keys.console);
-    byte = host().readKeyByte(timeoutMs);
+    byte = keyByte(timeoutMs);
   }
   while (byte == kResumed) {  // stopped and continued: the terminal shows the shell's lines
     forgetTerminal(keys.console);
     flush(keys.console);
-    byte = host().readKeyByte(timeoutMs);
+    byte = keyByte(timeoutMs);
   }
   if (byte == kInterrupted || host().interruptPending()) interruptStop();
   return byte;

@@ -7,6 +7,7 @@
 #include "bounded_string.h"
 #include "host.h"
 #include "place.h"
+#include "way_out.h"
 
 // Every operation checks itself: a failure ends the program through fatalIoStop at place.
 

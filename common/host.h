@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "place.h"
-#include "way_out.h"
 
 // How a file is opened; each returns 0 or one of the fatal stop's codes.
 enum class FileAccess {
@@ -25,12 +24,16 @@ inline constexpr int kEndOfInput  = -2;  // the keyboard has no more bytes (not 
 inline constexpr int kInterrupted = -3;  // the interrupt key was pressed while waiting
 inline constexpr int kResumed     = -4;  // stopped and continued: the terminal shows another screen
 
-// The code a failed host call stops with; every unnamed errno gets kOtherFailure.
+// The code a failed host call stops with when no other names the failure.
 inline constexpr int kOtherFailure = 1;
-int                  codeForErrno(int errnoValue, FileAccess access);
 
 struct Host {
   virtual ~Host() = default;
+
+  // The way out's marks for this host's process (way_out.cpp): whether a way out has begun,
+  // and whether an option's mode leaves the screen alone. A new host (a test's) has neither.
+  volatile std::sig_atomic_t wayOutHasBegun    = 0;
+  bool                       leavesScreenAlone = false;
 
   // Calls marked [signal-safe] are made from signal handlers too (by the way out, way_out.h):
   // a host implements them with calls that are safe there, and without memory.
@@ -105,3 +108,11 @@ Host& host();
 void  setHost(Host& replacement);
 // The real host of the running process (files in the working directory, the terminal).
 Host& posixHost();
+// The current host's key byte (its readKeyByte), as the Console asks for one: its one way to a
+// key. Natively a call through the interface; in the page a direct call of the page's host, so
+// that the build finds every function on the way to a key by itself and makes each able to
+// suspend (web/CMakeLists.txt).
+int keyByte(int timeoutMs);
+// The host a process of this platform has before any setHost, and again when an in-memory
+// host it held goes: the POSIX host in a terminal, the page's host in WebAssembly.
+Host& processHost();

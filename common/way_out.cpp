@@ -17,10 +17,8 @@ namespace {
 constexpr int           kMaxHolders = 8;
 std::atomic<HeldBytes*> holders[kMaxHolders];
 
-volatile std::sig_atomic_t begun = 0;
-ScreenGiveBack             screen;
-bool                       plain = false;
-char                       plainWords[48];  // the mode's name, NUL-ended
+ScreenGiveBack screen;
+char           plainWords[48];  // the mode's name, NUL-ended
 
 void forget(HeldBytes& held) {
   for (std::atomic<HeldBytes*>& slot : holders) {
@@ -40,7 +38,7 @@ int writeOut(HeldBytes& held) {
 // The first step of every way out: no stop or continue takes the terminal from here on, ending
 // signals wait for good, and the screen's time starts (in haste: the held bytes' too).
 void begin(bool inHaste) {
-  begun = 1;
+  host().wayOutHasBegun = 1;
   host().beginWayOut(inHaste);
 }
 
@@ -59,7 +57,7 @@ bool handOverInTheWayOut() {
 // A write given up outside a way out was given up for the interrupt key: for an ending signal
 // the run has ended as the hold was released.
 int actOnGivenUp(int code) {
-  if (code == kLeaving && !begun) leaveByInterrupt();
+  if (code == kLeaving && !host().wayOutHasBegun) leaveByInterrupt();
   return code;
 }
 
@@ -118,23 +116,23 @@ void registerScreenGiveBack(const ScreenGiveBack& giveBack) {
 }
 
 std::string_view suddenScreenGiveBack() {
-  return plain ? std::string_view() : screen.suddenBytes;
+  return host().leavesScreenAlone ? std::string_view() : screen.suddenBytes;
 }
 
 void leavePlainly(std::string_view words) {
   const size_t length = words.size() < sizeof plainWords - 1 ? words.size() : sizeof plainWords - 1;
   std::memcpy(plainWords, words.data(), length);
-  plainWords[length] = '\0';
-  plain              = true;
+  plainWords[length]       = '\0';
+  host().leavesScreenAlone = true;
   host().startPlainOutput();
 }
 
 bool leavingPlainly() {
-  return plain;
+  return host().leavesScreenAlone;
 }
 
 void leavePlainlyWith(int code) {
-  begun = 1;
+  host().wayOutHasBegun = 1;
   // Built without memory, which may be what ran out.
   char                   line[160];
   const std::string_view words = failureInWords(code);
@@ -147,7 +145,7 @@ void leavePlainlyWith(int code) {
 }
 
 bool wayOutBegun() {
-  return begun != 0;
+  return host().wayOutHasBegun != 0;
 }
 
 namespace {
@@ -163,7 +161,7 @@ namespace {
     status   = 255;
     lastLine = "^C";
   }
-  if (!plain && screen.leave != nullptr) screen.leave(lastLine);
+  if (!host().leavesScreenAlone && screen.leave != nullptr) screen.leave(lastLine);
   h.giveTerminalBack();
   end(status, gaveUp);
 }
@@ -183,7 +181,7 @@ void leaveWithoutMemory(int status, std::string_view lastLine) {
   begin(false);
   const bool gaveUp = handOverInTheWayOut();
   Host&      h      = host();
-  if (!plain) {
+  if (!host().leavesScreenAlone) {
     h.writeScreen("\r\n", 2);
     h.writeScreen(lastLine.data(), lastLine.size());
     h.writeScreen("\r\n", 2);
@@ -201,9 +199,4 @@ void leaveBySignal(int signalNumber) {
   h.giveTerminalBack();
   h.endBySignal(signalNumber);
   std::abort();
-}
-
-void restartWayOut() {
-  begun = 0;
-  plain = false;
 }

@@ -72,5 +72,3 @@ bool wayOutBegun();
 // safe there, then the end by the signal itself.
 [[noreturn]] void leaveBySignal(int signalNumber);
 
-// A new host (a test's) starts with no way out begun and no plain mode.
-void restartWayOut();

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: as built for use, again under the address
-# and undefined-behaviour sanitizers, again with the plain forms in place of the SSE2 and 128-bit
-# ones, the fuzz targets for a bounded time, and the release (the Debian package, the page's
-# folder). The configurations build side by side and run their tests side by side, all but the
-# terminal tests, which watch the clock: those come last, with nothing heavy beside them.
+# and undefined-behaviour sanitizers, again with the plain forms in place of the SSE2 ones, the
+# fuzz targets for a bounded time, and the release (the Debian package, the page's folder). The
+# configurations build side by side and run their tests side by side, all but the terminal
+# tests, which watch the clock: those come last, with nothing heavy beside them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

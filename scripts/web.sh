@@ -31,10 +31,9 @@ fi
 # ---- The core, the bundle, the folder ------------------------------------------------------
 build="$root/build-web"
 [ -f "$build/build.ninja" ] || emcmake cmake -S web -B "$build" -G Ninja >/dev/null
-# The linker names the functions of the way to a key that were inlined away: not news.
 status=0
 cmake --build "$build" >"$build/build.log" 2>&1 || status=$?
-grep -v 'Asyncify addlist contained a non-matching pattern' "$build/build.log" | grep -v '^\[' || true
+grep -v '^\[' "$build/build.log" || true
 [ "$status" -eq 0 ] || { echo "web.sh: the WebAssembly core did not build" >&2; exit 1; }
 site="$build/site"
 rm -rf "$site"

@@ -118,15 +118,14 @@ TEST_F(LineValuesTest, PassTwoGivesEachLineItsOwnErrorsBitsAndCarry) {
   struct Expected {
     std::string opcodeBits, operandBits;
     bool        unknownOpcode, unknownOperand, nonHex;
-    uint32_t    operandLine;
   };
   // clang-format off
   const Expected expected[] = {
-      {"10101101", "0000000000000101", false, false, false, 1},
-      {"10101101", "0000000000000101", false, false, false, 0},
-      {"10101101", "0000000000000000", true,  true,  false, 0},
-      {"10101001", " err0001        ", false, false, true,  0},
-      {"11101010", "                ", false, false, false, 0},
+      {"10101101", "0000000000000101", false, false, false},
+      {"10101101", "0000000000000101", false, false, false},
+      {"10101101", "0000000000000000", true,  true,  false},
+      {"10101001", " err0001        ", false, false, true },
+      {"11101010", "                ", false, false, false},
   };
   // clang-format on
   ASSERT_EQ(seen.size(), std::size(expected));
@@ -138,7 +137,6 @@ TEST_F(LineValuesTest, PassTwoGivesEachLineItsOwnErrorsBitsAndCarry) {
     EXPECT_EQ(done.errors.unknownOpcode, e.unknownOpcode) << i;
     EXPECT_EQ(done.errors.unknownOperand, e.unknownOperand) << i;
     EXPECT_EQ(done.errors.nonHexOperand, e.nonHex) << i;
-    EXPECT_EQ(done.operandLine, e.operandLine) << i;
     EXPECT_EQ(bytesOf(done.listing),
               bytesOf(seen[i].line.padded) + "   " + e.opcodeBits + e.operandBits)
         << i;

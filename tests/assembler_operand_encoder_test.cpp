@@ -32,7 +32,6 @@ struct OperandEncoderTest : AssemblerTest {
   struct Result {
     std::string bits;
     ErrorFlags  flags;
-    uint32_t    operandLine;
   };
 
   // Encodes one line, starting from the given digits.
@@ -42,7 +41,7 @@ struct OperandEncoderTest : AssemblerTest {
     assign(line.operandBits, text(before));
     encodeOperand(run->symbols, field(8, padded("LDA" + mode, 8)), field(8, padded(operand, 8)),
                   line);
-    return {bytesOf(line.operandBits), line.errors, line.operandLine};
+    return {bytesOf(line.operandBits), line.errors};
   }
 };
 
@@ -113,24 +112,6 @@ TEST_F(OperandEncoderTest, TheWorkedExamples) {
 TEST_F(OperandEncoderTest, AnUnknownLabelGivesZerosAndItsFlag) {
   check(*this, {"ass", "NOWHERE", std::string(16, '0'), unknown});
   check(*this, {"pa0", "NOWHERE", oneByte("00000000"), unknown});
-}
-
-TEST_F(OperandEncoderTest, ALabelLookedUpNamesTheLineThatDefinedIt) {
-  struct Named {
-    std::string mode, operand;
-    uint32_t    line;
-  };
-  const Named cases[] = {
-      {"ass", "#0512",   1},
-      {"pa0", "#0034",   3},
-      {"pa0", "#0134",   5}, // defined, though no page-zero byte
-      {"ass", "NOWHERE", 0},
-      {"ass", "",        0}, // nothing looked up
-      {"imm", "A9",      0},
-  };
-  for (const Named& c : cases) {
-    EXPECT_EQ(encode(c.mode, c.operand).operandLine, c.line) << c.mode << " " << c.operand;
-  }
 }
 
 TEST_F(OperandEncoderTest, ABlankOperandLooksNothingUp) {

@@ -18,7 +18,7 @@ struct PassTest : AssemblerTest {
   PassTest() { memory.putFile("dicotomi.txt", kSmallTable); }
 
   int16_t valueOf(const std::string& label) {
-    const SymbolRecord* held = findLabel(run->symbols, field(8, padded(label, 8)));
+    const IndexSlot* held = findLabel(run->symbols, field(8, padded(label, 8)));
     return held == nullptr ? 0 : held->value;
   }
 

@@ -214,7 +214,7 @@ TEST_F(RunTest, AMissingTableStopsAfterPassOne) {
   EXPECT_NE(memory.screen.find("Runtime error 002 at 0013:"), std::string::npos);
   EXPECT_EQ(memory.fileBytes("macchin.dat"), "");
   EXPECT_FALSE(memory.hasFile("listing.txt"));
-  const SymbolRecord* data = findLabel(run->symbols, field(8, padded("DATA", 8)));
+  const IndexSlot* data = findLabel(run->symbols, field(8, padded("DATA", 8)));
   ASSERT_NE(data, nullptr);  // pass 1 had finished
   EXPECT_EQ(data->value, 0x051E);
 }

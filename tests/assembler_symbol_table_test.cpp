@@ -37,7 +37,7 @@ bool isDuplicate(const LabelDefined& defined) {
 
 // A name's value, 0 for a name not held.
 int16_t lookup(const SymbolTable& table, std::string_view name) {
-  const SymbolRecord* held = findLabel(table, field(8, name));
+  const IndexSlot* held = findLabel(table, field(8, name));
   return held == nullptr ? 0 : held->value;
 }
 
@@ -219,6 +219,29 @@ TEST_F(SymbolTableTest, NamesAreWholeTextsOfExactCase) {
 
   // Four characters are not LOOP and four blanks, though they hash alike.
   EXPECT_FALSE(known(run->symbols, "LOOP"));
+}
+
+TEST_F(SymbolTableTest, ANamesRecordGivesTheLineThatDefinedIt) {
+  // END, Y and JT share bucket 21: heads and chains alike.
+  clearSymbolTable(run->symbols);
+  for (const char* name : {"END", "LOOP", "Y", "JT"})
+    define(run->symbols, name, "", kLetterColumn, 1);
+  struct Case {
+    std::string name;
+    uint32_t    line;  // 0: no record
+  };
+  const Case cases[] = {
+      {name8("END"),  1},
+      {name8("LOOP"), 2},
+      {name8("Y"),    3},
+      {name8("JT"),   4},
+      {name8("IJ"),   0}, // bucket 21, not defined
+      {"END",         0}, // not END and five blanks
+  };
+  for (const Case& c : cases) {
+    const SymbolRecord* held = labelRecord(run->symbols, text(c.name));
+    EXPECT_EQ(held == nullptr ? 0 : held->line, c.line) << c.name;
+  }
 }
 
 TEST_F(SymbolTableTest, AnUnknownNameIsNotFound) {

@@ -12,6 +12,7 @@
 #include "fatal.h"
 #include "host.h"
 #include "host_memory.h"
+#include "host_posix.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "command_line.h"
 #include "fatal.h"
 #include "host.h"
-#include "viewer.h"
+#include "vedibit_modes.h"
 
 static constexpr ProgramOptions kOptions = {
     "vedibit",
@@ -28,8 +28,7 @@ static constexpr ProgramOptions kOptions = {
 
 int main(int argc, char** argv) {
   setHost(posixHost());
-  const bool bytes = takeCommandLine(argc, argv, kOptions).mode >= 0;
+  const int mode = takeCommandLine(argc, argv, kOptions).mode;
   stopIfStackShort(kViewerStackBytes);
-  if (bytes) host().endProcess(writeCodeBytes());
-  runViewerProgram();
+  startVedibit(static_cast<VedibitMode>(mode));
 }

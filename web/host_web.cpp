@@ -29,14 +29,32 @@ int accessNumber(FileAccess access) {
 
 }  // namespace
 
-Host& webHost() {
+namespace {
+
+WebHost& thePage() {
   static WebHost host;
   return host;
 }
 
+bool keyAsked = false;  // keyByte's call of the key read under way
+
+}  // namespace
+
+Host& webHost() {
+  return thePage();
+}
+
 // In the page the process's own host is this one.
-Host& posixHost() {
-  return webHost();
+Host& processHost() {
+  return thePage();
+}
+
+// The page has no other host: the key read named directly, not through the interface.
+int keyByte(int timeoutMs) {
+  keyAsked       = true;
+  const int byte = thePage().WebHost::readKeyByte(timeoutMs);
+  keyAsked       = false;
+  return byte;
 }
 
 int WebHost::openFile(std::string_view fixedName, FileAccess access, int& handle) {
@@ -85,6 +103,9 @@ void WebHost::startConsole() {
 }
 
 int WebHost::readKeyByte(int timeoutMs) {
+  // A wait for a key reached through the interface, not by keyByte, would suspend functions the
+  // build did not make able to: the program stops here instead of going on wrong.
+  if (!keyAsked) __builtin_trap();
   const int key = webKey(timeoutMs);
   interrupt     = webInterruptPending();
   return key;

@@ -5,14 +5,11 @@
 #include <cstring>
 #include <iterator>
 
-#include "check.h"
-#include "code_bytes.h"
+#include "assembla_modes.h"
 #include "console.h"
-#include "fatal.h"
 #include "host_web.h"
-#include "run.h"
 #include "source_format.h"
-#include "viewer.h"
+#include "vedibit_modes.h"
 #include "way_out.h"
 
 // Each entry ends through the host's exit, which the page sees as the program's status; an
@@ -22,22 +19,15 @@ extern "C" {
 // check 0: the run with its screen; 1: assembla --check.
 EMSCRIPTEN_KEEPALIVE void webAssembla(int check) {
   setHost(webHost());
-  if (check != 0) {
-    leavePlainly("assembla --check");
-    Run* run = new Run(theConsole());  // lives to the end of the program
-    host().endProcess(runCheck(*run));
-  }
-  runAssemblerProgram();
+  if (check != 0) leavePlainly("assembla --check");
+  startAssembla(check != 0 ? AssemblaMode::check : AssemblaMode::run);
 }
 
 // bytes 0: the viewer with its screen; 1: vedibit --bytes.
 EMSCRIPTEN_KEEPALIVE void webVedibit(int bytes) {
   setHost(webHost());
-  if (bytes != 0) {
-    leavePlainly("vedibit --bytes");
-    host().endProcess(writeCodeBytes());
-  }
-  runViewerProgram();
+  if (bytes != 0) leavePlainly("vedibit --bytes");
+  startVedibit(bytes != 0 ? VedibitMode::bytes : VedibitMode::view);
 }
 }
 

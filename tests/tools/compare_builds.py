@@ -3,14 +3,14 @@
 
     compare_builds.py REF_DIR NEW_DIR [--programs N] [--jobs J] [--keep DIR]
 
-Each directory holds an `assembla` and a `vedibit`, or is a build tree. For every source (the examples, the
-largest program that fits, the all-opcodes program, N generated programs of which most are
-mangled the way people get lines wrong, and drives lacking a file) both builds run in a
-drive of their own: the plain run with its keys from /dev/null, then vedibit, then
-`--check` and `--labels`. What is compared: the screen bytes, standard error and the status
-of every process, and every file the drive holds afterwards. A stop line's place keeps its
-unit but not its line in the unit's file ("at 0011:LLLL"), which moves with any edit. Prints the first differences
-and ends with status 1 when there is any.
+Each directory holds an `assembla` and a `vedibit`, or is a build tree. For every source
+(the examples, the largest program that fits, the all-opcodes program, N generated programs
+of which most are mangled the way people get lines wrong, and drives lacking a file) both
+builds run in a drive of their own: the plain run with its keys from /dev/null, then vedibit,
+then `--check`, `--labels` and `--explain`. What is compared: the screen bytes, standard
+error and the status of every process, and every file the drive holds afterwards. A stop
+line's place keeps its unit but not its line in the unit's file ("at 0011:LLLL"), which
+moves with any edit. Prints the first differences and ends with status 1 when there is any.
 """
 
 from __future__ import annotations
@@ -107,6 +107,7 @@ RUNS = [
     ("view", "vedibit", []),
     ("check", "assembla", ["--check"]),
     ("labels", "assembla", ["--labels"]),
+    ("explain", "assembla", ["--explain"]),
 ]
 
 

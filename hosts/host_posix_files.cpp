@@ -339,3 +339,11 @@ Host& posixHost() {
   static PosixHost theHost;
   return theHost;
 }
+
+Host& processHost() {
+  return posixHost();
+}
+
+int keyByte(int timeoutMs) {
+  return host().readKeyByte(timeoutMs);
+}

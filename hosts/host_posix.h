@@ -7,6 +7,10 @@
 
 #include "host.h"
 
+// The code a failed system call stops with, by its errno and the access it was for; every
+// errno not named gets kOtherFailure (host_posix_errors.cpp).
+int codeForErrno(int errnoValue, FileAccess access);
+
 struct PosixHost final : Host {
   // Files, the drive's lock and memory (host_posix_files.cpp).
   int   openFile(std::string_view fixedName, FileAccess access, int& handle) override;

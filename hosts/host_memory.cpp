@@ -19,7 +19,7 @@ std::string nameOnDrive(std::string_view fixedName) {
 
 MemoryHost::~MemoryHost() {
   for (void* block : blocks) std::free(block);
-  if (&host() == this) setHost(posixHost());
+  if (&host() == this) setHost(processHost());
 }
 
 void MemoryHost::putFile(const std::string& name, std::string bytes) {
