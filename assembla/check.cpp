@@ -304,7 +304,7 @@ void scanBytes(Check& check) {
       const LineStretch stretch = nextStretch(splitter, piece, count);
       const void* lineFeed = lineFeedNoted ? nullptr : std::memchr(piece, kLineFeed, stretch.bytes);
       if (lineFeed != nullptr) {
-        const std::string name = host().diskName(kSourceName);
+        const std::string name = shownName(host().diskName(kSourceName));
         const uint32_t    at =
             column + static_cast<uint32_t>(static_cast<const uint8_t*>(lineFeed) - piece);
         if (!lineFeedSeen) {
@@ -330,7 +330,7 @@ void scanBytes(Check& check) {
   }
   if (lineFeedSeen && line == 1) {
     // No CR at all: the whole file is one line; the line feeds are no stray bytes of it.
-    const std::string name = host().diskName(kSourceName);
+    const std::string name = shownName(host().diskName(kSourceName));
     check.findings.clear();
     add(check, 1, firstLineFeed, Text::noLineEnds, {name, name});
   }
@@ -939,7 +939,7 @@ CheckReport report(Check& check) {
                      return a.column < b.column;
                    });
   static constexpr std::string_view kSeverity[] = {"error", "warning", "note"};
-  const std::string                 name        = host().diskName(kSourceName);
+  const std::string                 name        = shownName(host().diskName(kSourceName));
   uint64_t                          warnings    = 0;
   CheckReport                       result;
   for (const Finding& finding : check.findings) {

@@ -7,6 +7,7 @@
 #include "explanation.h"
 #include "host.h"
 #include "option_stop.h"
+#include "shown_name.h"
 #include "source.h"
 
 namespace {
@@ -55,7 +56,7 @@ int runExplain(Run& run, uint32_t first, uint32_t last) {
     }
   });
   if (first > whole.sourceLines) {
-    const std::string message = "assembla --explain: " + host().diskName(kSourceName) +
+    const std::string message = "assembla --explain: " + shownName(host().diskName(kSourceName)) +
                                 " has no line " + std::to_string(first) + ", it has " +
                                 std::to_string(whole.sourceLines) + " lines\n";
     host().writeError(message.data(), message.size());

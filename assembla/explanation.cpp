@@ -439,7 +439,7 @@ SourceExplained explainLines(Run& run, uint32_t first, uint32_t last,
   const std::unique_ptr<Run>     fresh   = std::make_unique<Run>(run.console);
   const std::vector<Pass1Values> pass1   = pass1Values(*fresh);
   const SourceMap                map     = mapSource(pass1);
-  const std::string              file    = host().diskName(kSourceName);
+  const std::string              file    = shownName(host().diskName(kSourceName));
   uint64_t                       records = 0;
   size_t                         finding = 0;  // the findings come in the order of their lines
   eachPass2Line(*fresh, pass1, [&](const LineValues& line) {

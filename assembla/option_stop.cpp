@@ -6,6 +6,7 @@
 #include "failure_words.h"
 #include "fatal.h"
 #include "host.h"
+#include "shown_name.h"
 #include "source.h"
 
 namespace {
@@ -19,7 +20,7 @@ void reportStop(int code, Place /*place*/) {
   if (code == 203) {
     message += words;
   } else {
-    message += "cannot read " + host().diskName(readingFile) + ": " + words;
+    message += "cannot read " + shownName(host().diskName(readingFile)) + ": " + words;
   }
   message += " (status " + std::to_string(code) + ")\n";
   host().writeError(message.data(), message.size());

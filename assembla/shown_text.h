@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bounded_string.h"
+#include "shown_name.h"  // a file name as the findings show it
 
 // Trailing blanks dropped unless kept, code page 437 as UTF-8, control bytes as escapes.
 std::string shown(const uint8_t* bytes, int count, bool keepTrailingBlanks = false);

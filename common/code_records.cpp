@@ -5,9 +5,9 @@
 
 #include "host.h"
 
-int readWholeFile(std::string_view fixedName, std::string& bytes) {
+int readWholeFile(std::string_view fixedName, FileAccess access, std::string& bytes) {
   int handle = -1;
-  if (const int code = host().openFile(fixedName, FileAccess::readExisting, handle)) return code;
+  if (const int code = host().openFile(fixedName, access, handle)) return code;
   char chunk[65536];
   for (;;) {
     size_t got = 0;

@@ -4,8 +4,10 @@
 #include <string>
 #include <string_view>
 
-// A whole file by its fixed name: 0, or the failure's code.
-int readWholeFile(std::string_view fixedName, std::string& bytes);
+#include "host.h"
+
+// A whole file by its fixed name, opened with access: 0, or the failure's code.
+int readWholeFile(std::string_view fixedName, FileAccess access, std::string& bytes);
 
 // The code of a bit file's bytes, eight records to a byte, the first the most significant bit.
 // Empty when the records are not all 0 and 1 or not a whole number of bytes: problem then

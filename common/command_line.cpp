@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host.h"
+#include "shown_name.h"
 #include "way_out.h"
 
 #ifndef PROGRAM_VERSION
@@ -14,8 +15,13 @@
 
 namespace {
 
-void writeText(const std::string& text) {
-  host().writeOutput(text.data(), text.size());
+// The answer of --help or --version, and the end: 0 once it is written whole, else 1 and why.
+[[noreturn]] void answer(std::string_view option, const std::string& text) {
+  if (host().writeOutput(text.data(), text.size())) host().endProcess(0);
+  const std::string line = std::string(option) + ": cannot write standard output\n";
+  host().writeError(line.data(), line.size());
+  host().endProcess(1);
+  std::abort();  // endProcess never returns
 }
 
 [[noreturn]] void usageError(const ProgramOptions& options, const std::string& what) {
@@ -55,9 +61,11 @@ ModeChosen takeCommandLine(int argc, const char* const* argv, const ProgramOptio
   bool             help = false, version = false;
   ModeChosen       chosen;
   std::string_view secondWord, thirdWord;
+  bool             emptyWord = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument.empty() || argument[0] != '-') {
+      emptyWord = emptyWord || argument.empty();
       if (chosen.file.empty() && !argument.empty()) {
         chosen.file = argument;
       } else if (secondWord.empty()) {
@@ -78,34 +86,34 @@ ModeChosen takeCommandLine(int argc, const char* const* argv, const ProgramOptio
       }
       chosen.mode = mode;
     } else {
-      usageError(options, "unknown option '" + std::string(argument) + "'");
+      usageError(options, "unknown option '" + shownName(argument) + "'");
     }
   }
   // From an option on, whatever goes wrong is said on the plain streams: the screen stays
   // untouched.
   if (help || version) leavePlainly(options.name);
-  if (help) {
-    writeText(std::string(options.help));
-    host().endProcess(0);
-  }
-  if (version) {
-    writeText(std::string(options.name) + " " + PROGRAM_VERSION + "\n");
-    host().endProcess(0);
-  }
+  const std::string name(options.name);
+  if (help) answer(name + " --help", std::string(options.help));
+  if (version) answer(name + " --version", name + " " + PROGRAM_VERSION + "\n");
   if (chosen.mode < 0) return chosen;
   leavePlainly(std::string(options.name) + " " + std::string(options.modeOptions[chosen.mode]));
   if (!options.modesTakeFile) return ModeChosen{chosen.mode, {}, {}};
+  // An empty word names no file: taken as none, it would read the default one unasked.
+  if (emptyWord) {
+    usageError(options,
+               std::string(options.modeOptions[chosen.mode]) + " was given an empty file name");
+  }
   if (chosen.mode == options.linesMode) {
     if (secondWord.empty() && looksLikeLines(chosen.file)) std::swap(chosen.file, chosen.lines);
     if (!secondWord.empty()) chosen.lines = secondWord;
     if (thirdWord.empty()) return chosen;
     usageError(options, std::string(options.modeOptions[chosen.mode]) +
-                            " reads one file and one range of lines, not '" +
-                            std::string(thirdWord) + "' as well");
+                            " reads one file and one range of lines, not '" + shownName(thirdWord) +
+                            "' as well");
   }
   if (!secondWord.empty()) {
     usageError(options, std::string(options.modeOptions[chosen.mode]) + " reads one file, not '" +
-                            std::string(secondWord) + "' as well");
+                            shownName(secondWord) + "' as well");
   }
   return chosen;
 }

@@ -11,10 +11,11 @@
 
 // How a file is opened; each returns 0 or one of the fatal stop's codes.
 enum class FileAccess {
-  readExisting,     // TextReader: read-only, the file must exist
-  createForWrite,   // TextWriter: created empty (an existing file is emptied)
-  createReadWrite,  // RecordFile of the assembler: created empty
-  openReadWrite,    // RecordFile of the viewer: existing, read and write access asked
+  readExisting,       // TextReader: read-only, the file must exist
+  createForWrite,     // TextWriter: created empty (an existing file is emptied)
+  createReadWrite,    // RecordFile of the assembler: created empty
+  openReadWrite,      // RecordFile of the viewer: existing, read and write access asked
+  readUnlessWritten,  // vedibit --bytes: as readExisting, refused (5) while a program writes it
 };
 
 // Results of readKeyByte besides a byte 0..255.

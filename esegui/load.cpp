@@ -9,7 +9,7 @@
 int loadProgram(Session& session, std::string& problem) {
   const std::string name = host().diskName(kBitFileName);
   std::string       bytes, code;
-  if (const int failure = readWholeFile(kBitFileName, bytes)) {
+  if (const int failure = readWholeFile(kBitFileName, FileAccess::readUnlessWritten, bytes)) {
     problem = "cannot read " + name + ": " + std::string(failureInWords(failure)) + " (status " +
               std::to_string(failure) + ")";
     return failure;

@@ -84,7 +84,7 @@ int rawOption(int argc, char** argv) {
   }
   host().nameFile(kRawName, file);
   std::string image;
-  if (const int failure = readWholeFile(kRawName, image)) {
+  if (const int failure = readWholeFile(kRawName, FileAccess::readExisting, image)) {
     return refuse(failure, "cannot read " + std::string(file) + ": " +
                                std::string(failureInWords(failure)) + " (status " +
                                std::to_string(failure) + ")");

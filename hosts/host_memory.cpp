@@ -79,6 +79,7 @@ int MemoryHost::openFile(std::string_view fixedName, FileAccess access, int& han
   switch (access) {
     case FileAccess::readExisting:
     case FileAccess::openReadWrite:
+    case FileAccess::readUnlessWritten:
       if (!hasFile(name)) return 2;
       break;
     case FileAccess::createForWrite:

@@ -22,6 +22,7 @@ constexpr ErrnoCode kErrnoCodes[] = {
     {ENXIO,     152}, // drive not ready
     {ENODEV,    152},
     {ENOMEDIUM, 152},
+    {EPIPE,     152}, // a FIFO whose reader has left: no reader, as at its opening
     {ENOSPC,    101}, // full disk
     {EDQUOT,    101},
     {EFBIG,     101}, // past the size a file may have: full as far as this file goes

@@ -45,16 +45,31 @@ bool waitable(int fd) {
   return fd < 0 || fd >= kWaitableKnown || waitables[fd];
 }
 
+// The regular files of 16-bit records (the assembler's bit file): a write that stops short
+// takes back a half record, so that the file always holds whole ones.
+bool recordFiles[kWaitableKnown];
+
+void markRecords(int fd, bool records) {
+  if (fd >= 0 && fd < kWaitableKnown) recordFiles[fd] = records;
+}
+
+void dropHalfRecord(int fd) {
+  if (fd < 0 || fd >= kWaitableKnown || !recordFiles[fd]) return;
+  const off_t end = lseek(fd, 0, SEEK_CUR);
+  if (end > 0 && end % 2 != 0 && ftruncate(fd, end - 1) == 0) lseek(fd, end - 1, SEEK_SET);
+}
+
 bool creates(FileAccess access) {
   return access == FileAccess::createForWrite || access == FileAccess::createReadWrite;
 }
 
-// A file to write is emptied only once it is locked (lockWritten), so it is opened whole.
+// A file to write is emptied only once it is locked (lockFile), so it is opened whole.
 int openFlags(FileAccess access) {
   // Non-blocking so that a FIFO never holds the program; cleared once the file is open.
   const int always = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (access) {
     case FileAccess::readExisting:
+    case FileAccess::readUnlessWritten:
       return always | O_RDONLY;
     case FileAccess::openReadWrite:
       return always | O_RDWR;
@@ -69,11 +84,13 @@ int openFlags(FileAccess access) {
 // A regular file that a program writes (or may write: the viewer's) is locked for the rest of
 // the process, so that two programs never write one file, whatever names lead to it (a symlink
 // from another directory); then a create empties it. 0, 5 when another program holds it, or
-// the emptying's code. A file system without locks is not held.
-int lockWritten(int fd, FileAccess access) {
-  int locked;
+// the emptying's code. A file system without locks is not held. A file read only while no
+// program writes it (vedibit --bytes) takes a shared lock, which a writer's excludes.
+int lockFile(int fd, FileAccess access) {
+  const int kind = access == FileAccess::readUnlessWritten ? LOCK_SH : LOCK_EX;
+  int       locked;
   do {
-    locked = flock(fd, LOCK_EX | LOCK_NB);
+    locked = flock(fd, kind | LOCK_NB);
   } while (locked != 0 && errno == EINTR);
   if (locked != 0 && errno == EWOULDBLOCK) return 5;
   if (creates(access) && ftruncate(fd, 0) != 0) return codeForErrno(errno, access);
@@ -86,8 +103,19 @@ bool workingDirectoryGone() {
   return stat(".", &status) != 0 || status.st_nlink == 0;
 }
 
-int failureCode(int errnoValue, FileAccess access) {
-  if (errnoValue == ENOENT && !creates(access) && workingDirectoryGone()) return 3;
+// A directory that path names on its way is missing (a named file, --check /nowhere/x).
+bool directoryOnTheWayMissing(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return false;
+  struct stat status;
+  return stat(path.substr(0, slash).c_str(), &status) != 0 && errno == ENOENT;
+}
+
+int failureCode(int errnoValue, FileAccess access, const std::string& path) {
+  if (errnoValue == ENOENT && !creates(access) &&
+      (workingDirectoryGone() || directoryOnTheWayMissing(path))) {
+    return 3;
+  }
   return codeForErrno(errnoValue, access);
 }
 
@@ -147,11 +175,11 @@ int PosixHost::openFile(std::string_view fixedName, FileAccess access, int& hand
   do {
     fd = open(path.c_str(), openFlags(access), 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return failureCode(errno, access);
+  if (fd < 0) return failureCode(errno, access, path);
 
   struct stat status;
   if (fstat(fd, &status) != 0) {
-    const int code = failureCode(errno, access);
+    const int code = failureCode(errno, access, path);
     close(fd);
     return code;
   }
@@ -163,7 +191,7 @@ int PosixHost::openFile(std::string_view fixedName, FileAccess access, int& hand
     if (const int code = reopenFifoForWriting(path, fd); code != 0) return code;
   }
   if (S_ISREG(status.st_mode) && access != FileAccess::readExisting) {
-    if (const int code = lockWritten(fd, access); code != 0) {
+    if (const int code = lockFile(fd, access); code != 0) {
       close(fd);
       return code;
     }
@@ -171,6 +199,7 @@ int PosixHost::openFile(std::string_view fixedName, FileAccess access, int& hand
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   markWaitable(fd, !S_ISREG(status.st_mode));
+  markRecords(fd, S_ISREG(status.st_mode) && access == FileAccess::createReadWrite);
   handle = fd;
   return 0;
 }
@@ -219,14 +248,18 @@ int PosixHost::writeFile(int handle, const uint8_t* bytes, size_t count) {
       stored += static_cast<size_t>(written);
       // Cut short by the interrupt key's signal: the rest would wait again.
       if (!polled && static_cast<size_t>(written) < want && posix::fileWriteGivesUp()) {
+        dropHalfRecord(handle);
         return kLeaving;
       }
     } else if (written == 0) {
+      dropHalfRecord(handle);
       return 101;  // nothing more was stored: a full disk
     } else if (errno == EINTR) {
       if (posix::fileWriteGivesUp()) return kLeaving;
     } else {
-      return codeForErrno(errno, FileAccess::createForWrite);
+      const int code = codeForErrno(errno, FileAccess::createForWrite);
+      dropHalfRecord(handle);
+      return code;
     }
   }
   return 0;

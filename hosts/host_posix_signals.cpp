@@ -34,19 +34,30 @@ constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 alignas(16) char signalStack[64 * 1024];
 
-sigset_t                   endingSet;      // the ending and crash signals: they wait together
-sigset_t                   wayOutSet;      // those and the stops: nothing interrupts a way out
-int                        holds     = 0;  // nested holdEndingSignals(true) not yet released
-volatile std::sig_atomic_t continues = 0;  // SIGCONT seen, counted
-int64_t                    filesBy   = 0;  // a hurried way out's held bytes wait no longer
+sigset_t endingSet;   // the ending and crash signals
+sigset_t crashSet;    // the crash signals: held by the system while ending signals wait
+sigset_t wayOutSet;   // the crash signals and the stops: nothing stops a way out
+sigset_t handlerSet;  // all of these: no handler interrupts another
+// Nested holdEndingSignals(true) not yet released, and the way out's own hold.
+volatile std::sig_atomic_t holds = 0;
+// The first ending signal that came while they wait: it alone is let in, as it came first.
+volatile std::sig_atomic_t firstWaiting = 0;
+volatile std::sig_atomic_t continues    = 0;  // SIGCONT seen, counted
+int64_t                    filesBy      = 0;  // a hurried way out's held bytes wait no longer
 
 void makeSets() {
   sigemptyset(&endingSet);
+  sigemptyset(&crashSet);
   for (int number : kEndingSignals) sigaddset(&endingSet, number);
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) sigaddset(&endingSet, number);
-  for (int number : kCrashSignals) sigaddset(&endingSet, number);
-  wayOutSet = endingSet;
+  for (int number : kCrashSignals) {
+    sigaddset(&endingSet, number);
+    sigaddset(&crashSet, number);
+  }
+  wayOutSet = crashSet;
   for (int number : kStopSignals) sigaddset(&wayOutSet, number);
+  handlerSet = endingSet;
+  for (int number : kStopSignals) sigaddset(&handlerSet, number);
 }
 
 void onInterruptKey(int) {
@@ -57,9 +68,18 @@ void onInterruptKey(int) {
 }
 
 // Every signal whose default ends the process. The others wait meanwhile (the handler's
-// mask), so the run ends by the first.
+// mask), so the run ends by the first. While ending signals wait (a hand-over, a way out) it
+// is only noted, the first of them kept, and the wait woken: the system would let several
+// in by their numbers, not in the order they came.
 void onEndingSignal(int signalNumber) {
-  leaveBySignal(signalNumber);
+  if (holds > 0) {
+    if (firstWaiting == 0) firstWaiting = signalNumber;
+    const int savedErrno = errno;
+    wake();
+    errno = savedErrno;
+    return;
+  }
+  leaveBySignal(firstWaiting != 0 ? firstWaiting : signalNumber);
 }
 
 void install(int signalNumber, void (*handler)(int), int flags, const sigset_t& mask);
@@ -129,6 +149,7 @@ void ignore(int signalNumber) {
 }
 
 bool endingSignalWaits() {
+  if (firstWaiting != 0) return true;
   sigset_t pending;
   if (sigpending(&pending) != 0) return false;
   for (int number = 1; number < NSIG; ++number) {
@@ -152,11 +173,11 @@ void installSignals() {
   sigemptyset(&none);
   // Not restarted: a write that waits for a FIFO's reader ends, so that the key acts.
   install(SIGINT, onInterruptKey, 0, none);
-  for (int number : kEndingSignals) install(number, onEndingSignal, 0, wayOutSet);
+  for (int number : kEndingSignals) install(number, onEndingSignal, 0, handlerSet);
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
-    install(number, onEndingSignal, 0, wayOutSet);
+    install(number, onEndingSignal, 0, handlerSet);
   }
-  for (int number : kCrashSignals) install(number, onEndingSignal, SA_ONSTACK, wayOutSet);
+  for (int number : kCrashSignals) install(number, onEndingSignal, SA_ONSTACK, handlerSet);
   // Not restarted either: a key read that a stop interrupted comes back to redraw at once.
   for (int number : kStopSignals) install(number, onStopSignal, 0, none);
   install(SIGCONT, onContinue, 0, none);
@@ -181,17 +202,22 @@ bool fileWriteGivesUp() {
 void PosixHost::beginWayOut(bool inHaste) {
   if (!wayOutStarted) {
     sigprocmask(SIG_BLOCK, &wayOutSet, nullptr);
-    ++holds;
+    holds = holds + 1;
   }
   wayOutStarted = 1;
   startScreenDeadline();
   if (inHaste) filesBy = screenDeadline();
 }
 
+// A crash signal cannot be noted and returned from: the system holds those meanwhile.
 void PosixHost::holdEndingSignals(bool hold) {
   if (hold) {
-    if (holds++ == 0) sigprocmask(SIG_BLOCK, &endingSet, nullptr);
-  } else if (holds > 0 && --holds == 0) {
+    if (holds == 0) sigprocmask(SIG_BLOCK, &crashSet, nullptr);
+    holds = holds + 1;
+  } else if (holds > 0) {
+    holds = holds - 1;
+    if (holds != 0) return;
+    if (firstWaiting != 0) leaveBySignal(firstWaiting);
     sigprocmask(SIG_UNBLOCK, &endingSet, nullptr);
   }
 }

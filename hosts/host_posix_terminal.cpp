@@ -181,6 +181,14 @@ void takeKeysTyped() {
   }
 }
 
+// The screen's terminal is another process group's (the program was continued with bg): the
+// bytes would land on that job's screen, the shell's. fg redraws the whole screen.
+bool screenInBackground() {
+  if (!state.screenIsTerminal) return false;
+  const pid_t owner = tcgetpgrp(STDOUT_FILENO);
+  return owner != -1 && owner != getpgrp();
+}
+
 // A standard descriptor that the parent closed would be taken by the next file opened, and
 // screen bytes would land in it: it is held by /dev/null instead (no keys, no screen).
 void holdStandardDescriptors() {
@@ -282,6 +290,7 @@ void PosixHost::startConsole() {
 }
 
 void PosixHost::writeScreen(const char* bytes, size_t count) {
+  if (count > 0 && screenInBackground()) return;
   if (count > 0 && state.screenIsTerminal) state.screenTaken = 1;
   while (count > 0 && !state.screenBroken) {
     ssize_t written = writeSome(bytes, count);

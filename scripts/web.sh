@@ -40,6 +40,8 @@ rm -rf "$site"
 mkdir -p "$site/files/examples"
 "$page/node_modules/.bin/esbuild" "$page/src/main.js" --bundle --format=iife --target=es2020 \
   --minify --log-level=warning --outfile="$site/page.js"
+"$page/node_modules/.bin/esbuild" "$page/src/option_worker.js" --bundle --format=iife \
+  --target=es2020 --minify --log-level=warning --outfile="$site/option_worker.js"
 cp "$page/index.html" "$page/style.css" "$page/sw.js" "$page/node_modules/@xterm/xterm/css/xterm.css" \
   "$build/programs.js" "$build/programs.wasm" "$site/"
 /usr/bin/python3 "$root/web/guide_page.py" "$root/docs/guide.md" "$site/guide.html"

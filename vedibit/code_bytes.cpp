@@ -31,7 +31,7 @@ int writeCodeBytes() {
   }
   const std::string name = host().diskName(kViewerFileName);
   std::string       bytes;
-  if (const int code = readWholeFile(kViewerFileName, bytes)) {
+  if (const int code = readWholeFile(kViewerFileName, FileAccess::readUnlessWritten, bytes)) {
     return refuse(code, "cannot read " + name + ": " + std::string(failureInWords(code)) +
                             " (status " + std::to_string(code) + ")");
   }

@@ -113,6 +113,8 @@ def tab_and_shift_tab_go_to_the_fields_columns_with_blanks():
 def a_source_is_written_back_with_cr_lf():
     cases = [("vessanto.txt", line("", "NOPimp") + b"\r\n", line("", "NOPimp") + b"\r\n"),
              ("lf.vss", line("", "NOPimp") + b"\n", line("", "NOPimp") + b"\r\n"),
+             # The end mark after the last line end stays.
+             ("end.vss", line("", "NOPimp") + b"\r\n\x1a", line("", "NOPimp") + b"\r\n\x1a"),
              # Read as one line that holds its CR: kept, and the last line's LF added.
              ("cr.vss", line("", "NOPimp") + b"\r", line("", "NOPimp") + b"\r\n")]
     for name, before, after in cases:

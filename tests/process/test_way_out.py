@@ -8,6 +8,7 @@ The race tests run a few trials by default; WAY_OUT_STORMS=N runs N times as man
 import fcntl
 import os
 import re
+import select
 import shlex
 import shutil
 import signal
@@ -206,6 +207,49 @@ def a_hand_over_that_blocks_gives_way_to_every_way_out():
                 os.close(reader)
 
 
+def signal_pending(pid, number):
+    """Whether signal number waits for the process in the system, not yet taken in."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            fields = dict(line.split(":", 1) for line in f if ":" in line)
+    except OSError:
+        return False
+    return bool(int(fields.get("ShdPnd", "0"), 16) >> (number - 1) & 1)
+
+
+@suite.test
+def two_ending_signals_held_in_a_hand_over_end_the_run_by_the_first_to_come():
+    # Held at a full FIFO with </dev/null, the first batch's hand-over waits: both signals come
+    # while it holds them, and the one that came first ends the run, whatever their numbers.
+    cases = [(signal.SIGTERM, signal.SIGHUP), (signal.SIGHUP, signal.SIGTERM),
+             (signal.SIGUSR2, signal.SIGUSR1), (signal.SIGRTMIN + 3, signal.SIGALRM)]
+    for first, second in cases * STORMS:
+        what = f"signal {first} then {second}"
+        with scratch_dir() as drive:
+            prepared(drive, program_of(2000))  # more than a batch of records
+            os.mkfifo(os.path.join(drive, "macchin.dat"))
+            reader = fill_fifo(os.path.join(drive, "macchin.dat"))
+            try:
+                process = subprocess.Popen([ASSEMBLA], cwd=drive, stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                           env=program_env())
+                until(lambda: os.path.exists(os.path.join(drive, "listing.txt")) and
+                      process_state(process.pid) == "S", f"{what}: held in the hand-over")
+                process.send_signal(first)
+                # The second once the program has taken the first in, or 30 ms on: two that
+                # wait in the system together come in by their numbers, whoever sent first.
+                deadline = time.monotonic() + 0.03
+                while signal_pending(process.pid, first) and time.monotonic() < deadline:
+                    time.sleep(0.001)
+                try:
+                    process.send_signal(second)
+                except ProcessLookupError:
+                    pass
+                expect_equal(process.wait(timeout=WAIT_S), -first, f"{what}: the end")
+            finally:
+                os.close(reader)
+
+
 # ---- SIGCONT storms, stops in orphaned and background groups ---------------------------------
 
 def raw(fd):
@@ -329,6 +373,69 @@ def the_suspend_key_and_a_background_continue():
                 pane.type("echo run=$?; exit\n")
                 expect_equal(pane.end(), 0, f"{what}: dash's status")
                 expect(any(r.startswith("run=0") for r in pane.screen()), f"{what}: run's status")
+
+
+def drain(fd, into):
+    """Reads fd into the bytearray until its writer has gone, in a thread of its own."""
+    def run():
+        while True:
+            select.select([fd], [], [], 0.1)
+            try:
+                data = os.read(fd, 65536)
+            except BlockingIOError:
+                continue
+            if not data:
+                return
+            into.extend(data)
+    thread = threading.Thread(target=run, daemon=True)
+    thread.start()
+    return thread
+
+
+@suite.test
+def a_run_continued_in_the_background_during_a_hand_over_leaves_the_shells_screen_alone():
+    # Ctrl-Z while the first page's records wait for a FIFO's reader, bg, and the shell clears
+    # its screen: the rest of the page, once the reader takes the records, is not drawn there.
+    with scratch_dir() as drive:
+        prepared(drive, program_of(LINES_PER_PAGE * 2))
+        fifo = os.path.join(drive, "macchin.dat")
+        os.mkfifo(fifo)
+        reader = fill_fifo(fifo)
+        received = bytearray()
+        try:
+            with dash_with(drive) as pane:
+                pane.wait_until(dash_prompt_below(0), "dash's prompt")
+                pane.type(f"{shlex.quote(ASSEMBLA)}\n")
+                pid = program_below(pane, ASSEMBLA)
+                # The page goes to the screen at its wait for Enter, after its records.
+                until(lambda: process_state(pid) == "S" and
+                      os.path.exists(os.path.join(drive, "listing.txt")), "held")
+                time.sleep(0.3)  # held at the prompt's hand-over
+                pane.keys("C-z")
+                until(lambda: process_state(pid) == "T", "stopped")
+                pane.wait_until(dash_prompt_below(1), "dash below the page")
+                pane.type("bg; clear\n")
+                cleared = pane.wait_until(
+                    lambda rows: rows[0].startswith("dash> ") and not "".join(rows[1:]).strip(),
+                    "the shell's cleared screen")
+                expect(process_state(pid) in ("R", "S"), "running in the background")
+                reading = drain(reader, received)
+                # The records taken, the run goes on to the page's wait for its keys.
+                until(lambda: len(received) >= 4096 + LINES_PER_PAGE * 48,
+                      "the first page's records read")
+                until(lambda: process_state(pid) in ("S", "T"), "the run at its wait")
+                time.sleep(0.3)
+                expect_equal(pane.screen(), cleared, "the shell's screen after the hand-over")
+                pane.type("fg\n")
+                pane.wait_until(lambda rows: rows[23].startswith(PROMPT), "the page after fg")
+                pane.keys("C-c")
+                pane.wait_until(dash_prompt_below(20), "dash after the run")
+                pane.type("echo run=$?; exit\n")
+                expect_equal(pane.end(), 0, "dash's status")
+                expect(any(r.startswith("run=255") for r in pane.screen()), "the run's status")
+                reading.join(timeout=WAIT_S)
+        finally:
+            os.close(reader)
 
 
 # ---- The option modes under limits -----------------------------------------------------------

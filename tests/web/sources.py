@@ -5,6 +5,7 @@ import fcntl
 import os
 import pty
 import select
+import signal
 import struct
 import subprocess
 import sys
@@ -90,17 +91,25 @@ def native_screens(binary, drive, at_wait=lambda index: b"\r", timeout=30):
     """Runs binary on an 80x25 pseudo-terminal that is its controlling terminal, as at a
     person's shell. At every wait for a key the screen is taken (replayed from the bytes so
     far) and at_wait(index) is typed (None: nothing more, the run is left to end or be
-    killed). Returns (screens, status, final screen): screens as lists of 25 rows."""
+    killed). Returns (screens, status, final screen): screens as lists of 25 rows. timeout is
+    how long the program may go without showing anything: however slowly a loaded machine
+    replays the screens, the run is never cut at a moment of the clock."""
     master, slave = pty.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
 
     def controlling_terminal():
         fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+        # As a shell starts a job in the foreground: the interrupt key at its default, even
+        # when these tests run in the background of a shell without job control (test.sh &),
+        # which starts them with it ignored; the program keeps an ignored one ignored.
+        signal.signal(signal.SIGINT, signal.SIG_DFL)
+        signal.signal(signal.SIGQUIT, signal.SIG_DFL)
 
     process = subprocess.Popen([binary], cwd=drive, stdin=slave, stdout=slave, stderr=slave,
                                env=program_env(), start_new_session=True,
                                preexec_fn=controlling_terminal)
-    os.close(slave)
+    # Kept open to see whether the program has taken the keys typed: a wait is a state (keys
+    # taken, the program asleep in a read, nothing more shown), not a quiet moment.
     stream = bytearray()
     screens = []
     deadline = time.monotonic() + timeout
@@ -111,19 +120,21 @@ def native_screens(binary, drive, at_wait=lambda index: b"\r", timeout=30):
             if ready:
                 try:
                     chunk = os.read(master, 65536)
-                except OSError:  # the program ended and the terminal closed
+                except OSError:
                     break
                 if not chunk:
                     break
                 stream += chunk
                 quiet = 0
+                deadline = time.monotonic() + timeout
                 continue
             if process.poll() is not None:
                 quiet += 1
                 if quiet >= 2:
                     break
                 continue
-            quiet = quiet + 1 if _blocked(process.pid) else 0
+            keys_left = struct.unpack("i", fcntl.ioctl(slave, termios.FIONREAD, b"\0" * 4))[0]
+            quiet = quiet + 1 if keys_left == 0 and _blocked(process.pid) else 0
             if quiet >= 3:  # ~90 ms asleep in a wait with nothing more to show
                 screens.append(replay(bytes(stream))[0])
                 keys = at_wait(len(screens) - 1)
@@ -136,5 +147,6 @@ def native_screens(binary, drive, at_wait=lambda index: b"\r", timeout=30):
         if process.poll() is None:
             process.kill()
             process.wait()
+        os.close(slave)
         os.close(master)
     return screens, status, replay(bytes(stream))[0]

@@ -19,7 +19,7 @@ from selenium.webdriver.support.ui import Select
 from sources import (FAULTY, TABLE, examples, generated, native, native_screens, read_drive,
                      write_drive)
 from browser import close_browser, serve, start_browser
-from harness import Suite, expect, expect_equal, program
+from harness import Skipped, Suite, expect, expect_equal, program
 
 ASSEMBLA = program("ASSEMBLA")
 VEDIBIT = program("VEDIBIT")
@@ -51,6 +51,7 @@ def open_page():
     DRIVER.get(URL)
     DRIVER.execute_script("localStorage.clear()")
     DRIVER.get(URL)
+    _keys_at[0] = None
     wait_until("return page && page.ready && !page.checking", "the page")
 
 
@@ -92,13 +93,25 @@ def native_run(source):
     return screens + viewer, files, code
 
 
+# The count of the page's waits when keys last went to one: the next screen is that of a
+# later wait, never the one the keys were typed at, however slowly the page takes them.
+_keys_at = [None]
+
+
 def at_wait():
-    wait_until("return page.screen.waiting && page.screen.pendingWrites === 0", "a wait")
+    after = "" if _keys_at[0] is None else f" && page.screen.waits > {_keys_at[0]}"
+    wait_until("return page.screen.waiting && page.screen.pendingWrites === 0" + after, "a wait")
+    _keys_at[0] = None
     return js("return page.screen.rows()")
 
 
-def press(*keys):
-    ActionChains(DRIVER).send_keys(*keys).perform()
+def press(*keys, chain=None):
+    _keys_at[0] = js("return page.screen.waits")
+    (chain or ActionChains(DRIVER).send_keys(*keys)).perform()
+
+
+def press_interrupt():
+    press(chain=ActionChains(DRIVER).key_down(Keys.CONTROL).send_keys("c").key_up(Keys.CONTROL))
 
 
 def downloaded(link, name):
@@ -189,11 +202,81 @@ def interrupt_at_a_page():
         if index == 0:
             press(Keys.ENTER)
         else:
-            ActionChains(DRIVER).key_down(Keys.CONTROL).send_keys("c").key_up(Keys.CONTROL).perform()
+            press_interrupt()
     wait_until("return page.state === 'done' && page.screen.pendingWrites === 0", "the stop")
     expect_equal(js("return page.status"), 255, "status after Ctrl-C")
     expect_equal(js("return page.screen.rows()"), final, "the screen after Ctrl-C")
     expect_equal(js("return page.state"), "done", "no vedibit after a stop")
+
+
+# The time from each key (its event's own time) to the first frame drawn after its input,
+# in window.echoes, for the text area given.
+ECHO_PROBE = """
+const area = arguments[0];
+window.echoes = [];
+let typedAt = null;
+area.addEventListener('keydown', (event) => { typedAt = event.timeStamp; }, true);
+area.addEventListener('input', () => {
+  const at = typedAt;
+  requestAnimationFrame(() => setTimeout(() => window.echoes.push(performance.now() - at), 0));
+});
+"""
+
+
+def echo_times(area, position, keys):
+    """The keys typed into area from position as a person types, one every tenth of a second
+    whatever the page is doing: the times from each to its echo."""
+    js(ECHO_PROBE, area)
+    DRIVER.execute_script("arguments[0].focus(); arguments[0].setSelectionRange(arguments[1], "
+                          "arguments[1]);", area, position)
+    for key in keys:
+        area.send_keys(key)
+        time.sleep(0.1)
+    echoed = len([key for key in keys if key not in (Keys.DOWN, Keys.HOME)])
+    wait_until(f"return window.echoes.length >= {echoed}", "the echo of every key")
+    return sorted(js("return window.echoes"))
+
+
+@suite.test
+def typing_in_a_long_source_echoes_at_once_while_the_findings_follow():
+    lines = 100_000
+    source = b"".join(b"         LDAimm  00\r\n" for _ in range(lines))
+    text = source.decode().replace("\r\n", "\n")
+    middle = lines // 2
+    end_of_middle = 20 * middle - 1  # each line is 19 columns and its LF
+    open_page()
+    # What the browser's own text area takes for the same text and keys, beside the editor's.
+    bare = js("const a = document.createElement('textarea'); a.spellcheck = false;"
+              "a.wrap = 'off'; a.className = 'bare'; a.style.cssText = 'position: fixed; "
+              "left: 0; top: 0; width: 600px; height: 400px'; a.value = arguments[0];"
+              "document.body.append(a); return a;", text)
+    own = echo_times(bare, end_of_middle, list("abcdefgh"))
+    js("arguments[0].remove()", bare)
+    load_source("long.txt", source)
+    area = DRIVER.find_element(By.ID, "source")
+    # The end of a line in the middle: the remark columns; then a shift of the line after.
+    typed = "       nota"
+    echoes = echo_times(area, end_of_middle, list(typed) + [Keys.DOWN, Keys.HOME, "X"])
+    median, own_median = echoes[len(echoes) // 2], own[len(own) // 2]
+    expect(len(echoes) == len(typed) + 1, f"an echo for every key: {echoes}")
+    # The findings follow the last key.
+    edited = source.split(b"\r\n")
+    edited[middle - 1] += typed.encode()
+    edited[middle] = b"X" + edited[middle]
+    edited = b"\r\n".join(edited)
+    wait_until("return !page.checking", "the findings of the last key", timeout=60)
+    expect_findings(edited, "the edited long source")
+    if own_median > 300:
+        # The page and its worker then share too little of the machine to be timed at all.
+        raise Skipped(f"the text area alone takes {own_median:.0f} ms a key: the machine is too "
+                      "loaded to time the page's keys (the findings followed them)")
+    # The check runs beside the typing: a key costs the page at most 60 ms more than it costs
+    # the text area itself (some 150 ms for 100,000 lines on a machine of the tests; a page
+    # that checks on its own thread took 70 to 80 ms more), or two fifths more where a loaded
+    # machine slows both.
+    expect(median <= own_median + max(60, own_median * 0.4),
+           f"the median key takes {median:.0f} ms to its echo, the text area alone "
+           f"{own_median:.0f} ms: {echoes}")
 
 
 @suite.test
@@ -209,7 +292,7 @@ def editor_columns_and_reload():
     expect_equal(area.get_attribute("value"), typed, "the typed source")
     wait_until("return !page.checking && page.summary.includes('0 errors')", "a clean check")
     DRIVER.refresh()
-    wait_until("return page && page.ready", "the reloaded page")
+    wait_until("return page && page.ready && !page.checking", "the reloaded page's findings")
     area = DRIVER.find_element(By.ID, "source")
     expect_equal(area.get_attribute("value"), typed, "the source after a reload")
     expect_findings(typed.replace("\n", "\r\n").encode() + b"\r\n", "the kept source")

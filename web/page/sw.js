@@ -3,7 +3,8 @@
 // there is none.
 const KEPT = 'assembla-page';
 const FILES = ['./', 'index.html', 'style.css', 'xterm.css', 'programs.js', 'page.js',
-  'programs.wasm', 'guide.html', 'guide.css', 'files/index.json', 'files/dicotomi.txt'];
+  'option_worker.js', 'programs.wasm', 'guide.html', 'guide.css', 'files/index.json',
+  'files/dicotomi.txt'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {

@@ -17,10 +17,17 @@ if &fileformat ==# 'unix' && search('\r$', 'nw') == 0
   setlocal fileformat=dos
 endif
 
+" A 1Ah after the last line end is the file's end mark: written back as it was read (vim
+" keeps it only where the last line end is left as read too).
+if exists('+endoffile') && &endoffile
+  setlocal nofixendofline
+endif
+
 compiler assembla
 
 let b:undo_ftplugin = "setlocal expandtab< tabstop< shiftwidth< softtabstop< textwidth<"
       \ . " wrap< colorcolumn< fileformat< makeprg< errorformat<"
+let b:undo_ftplugin .= " | setlocal fixendofline<"
 
 " Tab and Shift-Tab go to the fields' first columns with blanks, as the page's editor does.
 inoremap <buffer> <Tab> <Cmd>call vessanto#Tab(0)<CR>

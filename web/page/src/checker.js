@@ -1,6 +1,6 @@
-// The check as the person types: assembla --check on the editor's text, its findings listed.
+// The check as the person types: assembla --check on the editor's text in a worker, its
+// findings listed when it answers; the latest text wins, one check at a time.
 import { parseFindings } from './findings.js';
-import { makeKeys, runProgram } from './programs.js';
 
 const decoder = new TextDecoder();
 
@@ -15,23 +15,15 @@ function findingItem(finding, editor) {
   return item;
 }
 
-async function checkOnce(core, drive) {
-  const running = runProgram(core.createPrograms, core.wasm,
-    { program: 'assembla', mode: true, drive, keys: makeKeys(false) });
-  try {
-    return await running;
-  } catch (error) {
-    return { output: new Uint8Array(0), error: new TextEncoder().encode(String(error)) };
-  }
-}
-
-// page: the state the browser tests read; drive(): the files to check; view: {editor,
-// summary, list}. Returns check(): the latest text wins, one check at a time.
-export function makeChecker(page, drive, view) {
-  let wanted = false;
+// page: the state the browser tests read; offThread: the option programs' worker (off_thread.js);
+// wanted(): {text, table}, what to check now; view: {editor, summary, list}; checked(text):
+// called with each text once its findings are shown. Returns check().
+export function makeChecker(page, offThread, wanted, view, checked) {
+  let again = false;
   async function check() {
-    if (page.checking) { wanted = true; return; }
-    page.checking = checkOnce(page.core, drive());
+    if (page.checking) { again = true; return; }
+    const { text, table } = wanted();
+    page.checking = offThread({ program: 'assembla', mode: true, text, table });
     const result = await page.checking;
     const { findings, summary } = parseFindings(decoder.decode(result.output) + decoder.decode(result.error));
     view.editor.setMarks(findings);
@@ -39,9 +31,10 @@ export function makeChecker(page, drive, view) {
     view.list.replaceChildren(...findings.map((f) => findingItem(f, view.editor)));
     page.findings = findings.map((f) => f.text);
     page.summary = summary;
+    checked(text);
     page.checks++;
     page.checking = null;
-    if (wanted) { wanted = false; check(); }
+    if (again) { again = false; check(); }
   }
   return check;
 }

@@ -73,7 +73,20 @@ export function toFileText(text) {
 }
 
 // Lines longer than LINE_COLUMNS cut to it; the numbers (from 1) of the lines that were cut.
+// Most edits leave every line short, which a walk from line end to line end finds without
+// cutting the text up.
+function everyLineShort(text) {
+  for (let start = 0; start <= text.length;) {
+    const end = text.indexOf('\n', start);
+    if ((end < 0 ? text.length : end) - start > LINE_COLUMNS) return false;
+    if (end < 0) return true;
+    start = end + 1;
+  }
+  return true;
+}
+
 export function cutLongLines(text) {
+  if (everyLineShort(text)) return { text, cut: [] };
   const cut = [];
   const lines = text.split('\n').map((line, i) => {
     if (line.length <= LINE_COLUMNS) return line;

@@ -15,17 +15,37 @@ export function makeEditor(parts, onChange) {
 
   // Only the lines in sight are coloured and numbered: a source of 30,000 lines types as
   // fast as one of thirty.
-  let lines = [''];
   const kSpare = 20;  // lines drawn above and below the sight, for scrolling
   function render() {
-    lines = area.value.split('\n');
     paint();
   }
 
+  // Lines first to first + count - 1 (from 0) of the text, found from line end to line end
+  // without cutting the whole text up.
+  function linesOf(first, count) {
+    const text = area.value;
+    let start = 0;
+    for (let line = 0; line < first && start >= 0; ++line) {
+      const end = text.indexOf('\n', start);
+      start = end < 0 ? -1 : end + 1;
+    }
+    const shown = [];
+    while (start >= 0 && shown.length < count) {
+      const end = text.indexOf('\n', start);
+      shown.push(text.slice(start, end < 0 ? text.length : end));
+      start = end < 0 ? -1 : end + 1;
+    }
+    return shown;
+  }
+
+  // Asked once: reading the style at every key would lay the whole text out again first.
+  let lineHeightKnown = 0;
+  const lineHeightOf = () => lineHeightKnown || (lineHeightKnown = parseFloat(getComputedStyle(area).lineHeight) || 18);
+
   function paint() {
-    const lineHeight = parseFloat(getComputedStyle(area).lineHeight) || 18;
+    const lineHeight = lineHeightOf();
     const first = Math.max(0, Math.floor(area.scrollTop / lineHeight) - kSpare);
-    const shown = lines.slice(first, first + Math.ceil(area.clientHeight / lineHeight) + 2 * kSpare);
+    const shown = linesOf(first, Math.ceil(area.clientHeight / lineHeight) + 2 * kSpare);
     highlight.innerHTML = shown.map((line, i) => {
       const mark = marks.get(first + i + 1);
       const runs = runsOf(line).map((run) =>
@@ -45,11 +65,16 @@ export function makeEditor(parts, onChange) {
     gutter.style.transform = `translateY(${top}px)`;
   }
 
-  // The line and column (from 1) of a position in the text.
+  // The line and column (from 1) of a position in the text, counted without copying the text
+  // before it: the cursor is asked for at every key.
   function place(position) {
-    const before = area.value.slice(0, position);
-    const start = before.lastIndexOf('\n') + 1;
-    return { line: before.split('\n').length, column: position - start + 1, start };
+    const text = area.value;
+    let line = 1, start = 0;
+    for (let end = text.indexOf('\n'); end >= 0 && end < position; end = text.indexOf('\n', end + 1)) {
+      line += 1;
+      start = end + 1;
+    }
+    return { line, column: position - start + 1, start };
   }
 
   function changed() {
@@ -115,8 +140,7 @@ export function makeEditor(parts, onChange) {
       position += Math.min(column - 1, (lines[line - 1] || '').length);
       area.focus();
       area.setSelectionRange(position, position);
-      const lineHeight = parseFloat(getComputedStyle(area).lineHeight) || 18;
-      area.scrollTop = Math.max(0, (line - 5) * lineHeight);
+      area.scrollTop = Math.max(0, (line - 5) * lineHeightOf());
       paint();
     },
     cursor() { return place(area.selectionStart); },

@@ -1,8 +1,6 @@
 // The explanation of the editor's line beside the screen: assembla --explain's value from the
 // core, drawn as cells of bits grouped by field, with their meanings, a branch's arithmetic,
 // the records and the findings.
-import { makeKeys, runProgram } from './programs.js';
-
 const decoder = new TextDecoder();
 
 function element(tag, className, text) {
@@ -69,17 +67,17 @@ function draw(panel, line) {
 }
 
 // page: the state the browser tests read (page.explained: the value drawn, page.explaining
-// while one runs); drive(): the files; panel: the element. Returns explain(line): the latest
-// line asked for wins, one explanation at a time.
-export function makeExplainer(page, drive, panel) {
+// while one runs); offThread: the option programs' worker (off_thread.js); files(): {text,
+// table}, what to explain in; panel: the element. Returns explain(line): the latest line asked for wins,
+// one explanation at a time.
+export function makeExplainer(page, offThread, files, panel) {
   let wanted = null;
   async function explain(line) {
     if (page.explaining) { wanted = line; return; }
     page.explaining = true;
     let value = null;
     try {
-      const result = await runProgram(page.core.createPrograms, page.core.wasm,
-        { program: 'explain', args: [line, line], drive: drive(), keys: makeKeys(false) });
+      const result = await offThread({ program: 'explain', args: [line, line], ...files() });
       const text = decoder.decode(result.output);
       value = text ? JSON.parse(text) : { error: decoder.decode(result.error) };
     } catch (error) {
@@ -100,8 +98,8 @@ export function makeExplainer(page, drive, panel) {
 
 // The panel follows the editor: the line under its cursor, as it moves and as the text
 // changes. Returns changed(), for the editor's change callback.
-export function followEditor(page, drive, editor, area, panel) {
-  const explain = makeExplainer(page, drive, panel);
+export function followEditor(page, offThread, files, editor, area, panel) {
+  const explain = makeExplainer(page, offThread, files, panel);
   let shown = 0;
   const follow = (changed) => {
     const { line } = editor.cursor();

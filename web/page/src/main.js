@@ -2,6 +2,7 @@
 import { fromFileText, toFileText } from './columns.js';
 import { fetchFiles, loadCore } from './core.js';
 import { makeChecker } from './checker.js';
+import { startOffThread } from './off_thread.js';
 import { makeEditor } from './editor.js';
 import { followEditor } from './explainer.js';
 import { wireRun } from './runner.js';
@@ -35,19 +36,23 @@ async function start() {
   const drive = () => new Map([
     ['vessanto.txt', core.codePage.toBytes(toFileText(editor.text))], ['dicotomi.txt', tables.table]]);
   const view = { summary: $('summary'), list: $('findings') };
-  const check = makeChecker(page, drive, view);
+  // The source is kept as each check has seen it, not at every key: a long one takes a while
+  // to store; and once more as the page goes.
+  const offThread = startOffThread(core.wasm);
+  const wanted = () => ({ text: editor.text, table: tables.table });
+  const check = makeChecker(page, offThread, wanted, view, (text) => keep(STORE.source, text));
+  window.addEventListener('pagehide', () => keep(STORE.source, editor.text));
   const sourceName = makeSourceName($('source-name'));
   const editor = makeEditor(
     { ruler: $('ruler'), gutter: $('gutter'), highlight: $('highlight'), area: $('source') },
     (text, cut) => {
-      keep(STORE.source, text);
       sourceName.edited(text);
       if (cut.length) note(`line ${cut.join(', ')} cut to 33 columns`);
       check();
       explainLine();
     });
   view.editor = editor;
-  const explainLine = followEditor(page, drive, editor, $('source'), $('explanation'));
+  const explainLine = followEditor(page, offThread, wanted, editor, $('source'), $('explanation'));
 
   function setSource(bytes, word) {
     const { text, lfAlone } = fromFileText(core.codePage.toText(bytes));
