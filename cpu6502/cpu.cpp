@@ -165,7 +165,7 @@ Stop execute(Cpu& cpu, const RunRules& rules, uint64_t limit, StepRecord* record
     const uint64_t cyclesBefore = cycles;
     cycles += kOpcodes[opcode].cycles;
     ++pc;
-    bool jumped = false;  // a jump or taken branch, which may stay put
+    bool jumped = false;  // a jump, taken branch, JSR or BRK, which may stay put
     auto branch = [&](bool taken) {
       const auto offset = static_cast<int8_t>(fetch());
       if (!taken) return;
@@ -528,7 +528,8 @@ Stop execute(Cpu& cpu, const RunRules& rules, uint64_t limit, StepRecord* record
         const uint16_t back   = static_cast<uint16_t>(pc - 1);
         push(static_cast<uint8_t>(back >> 8));
         push(static_cast<uint8_t>(back));
-        pc = target;
+        pc     = target;
+        jumped = true;
         break;
       }
       case 0x60: {
@@ -550,6 +551,7 @@ Stop execute(Cpu& cpu, const RunRules& rules, uint64_t limit, StepRecord* record
         p |= flag::I;
         const uint16_t low = rd(0xFFFE);
         pc                 = static_cast<uint16_t>(low | rd(0xFFFF) << 8);
+        jumped             = true;
         break;
       }
     }

@@ -46,7 +46,7 @@ enum class Stop : uint8_t {
   finalRts,      // the next instruction is an RTS with nothing pushed above the start
   undocumented,  // the next opcode is not a documented one: nothing done
   breakpoint,    // the next instruction is on a breakpoint (never the run's first)
-  staysPut,      // the last instruction was a jump or branch to itself
+  staysPut,      // the last instruction was a jump, branch, JSR or BRK to itself
 };
 
 // Which stops a run makes besides the limit and an undocumented opcode; none by default, so

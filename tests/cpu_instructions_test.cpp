@@ -223,6 +223,27 @@ TEST(CpuStops, EachStopLeavesTheMachineBeforeItsInstruction) {
     EXPECT_EQ(cpu.r.pc, c.pc) << c.what;
     EXPECT_EQ(cpu.instructions, c.instructions) << c.what;
   }
+  // A JSR or a BRK that comes back to itself stays on one instruction as a jump to itself does,
+  // as zeroed memory does: a BRK at $0000 whose vector is $0000.
+  struct Loop {
+    const char*                    what;
+    std::initializer_list<uint8_t> code;
+    uint16_t                       vector;
+    bool                           staysPut;
+  };
+  const Loop kLoops[] = {
+      {"JSR to itself",      {0xEA, 0x20, 0x01, 0x02}, 0x0000, true },
+      {"BRK through itself", {0xEA, 0x00},             0x0201, true },
+      {"BRK elsewhere",      {0xEA, 0x00},             0x0200, false},
+  };
+  for (const Loop& c : kLoops) {
+    Cpu& cpu           = machine(c.code);
+    cpu.memory[0xFFFE] = static_cast<uint8_t>(c.vector);
+    cpu.memory[0xFFFF] = static_cast<uint8_t>(c.vector >> 8);
+    EXPECT_EQ(run(cpu, {.stopWhenStaysPut = true}, 3), c.staysPut ? Stop::staysPut : Stop::limit)
+        << c.what;
+    EXPECT_EQ(cpu.instructions, c.staysPut ? 2u : 3u) << c.what;
+  }
   // An RTS that returns from a JSR made by the program is not the final one.
   Cpu& cpu = machine({0x20, 0x04, 0x02, 0x00, 0x60});
   EXPECT_EQ(run(cpu, {.stopAtBrk = true, .stopAtFinalRts = true}, 10), Stop::brk);
