@@ -71,7 +71,8 @@ int rawOption(int argc, char** argv) {
   for (int i = 3; i + 1 < argc; i += 2) {
     const std::string_view option = argv[i], value = argv[i + 1];
     uint16_t               address = 0;
-    if (!parseAddress(value, address)) usage("'" + std::string(value) + "' is no address");
+    if (!parseAddress(value, address))
+      usage("'" + std::string(value) + "' is no hexadecimal address from 0000 to FFFF");
     if (option == "--load" && !haveLoad) {
       load     = address;
       haveLoad = true;

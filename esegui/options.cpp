@@ -42,8 +42,9 @@ std::string registers(const Registers& r) {
 }
 
 std::string stopLine(const Session& session) {
-  return "stop: " + stopInWords(session) + " after " + std::to_string(session.cpu.instructions) +
-         " instructions and " + std::to_string(session.cpu.cycles) + " cycles";
+  return "stop: " + stopInWords(session) + " after " +
+         instructionsInWords(session.cpu.instructions) + " and " +
+         std::to_string(session.cpu.cycles) + " cycles";
 }
 
 }  // namespace
@@ -113,7 +114,7 @@ int runRawImage(const std::string& image, uint16_t load, uint16_t start) {
   ::load(cpu, load, reinterpret_cast<const uint8_t*>(image.data()), image.size());
   cpu.r.pc = start;
   // Conformance suites trap a failure or their end in a jump or branch to itself; their BRK and
-  // RTS run as the chip runs them.
+  // RTS run as the chip runs them. A BRK into zeroed memory stays put there too.
   const RunRules     rules{.stopWhenStaysPut = true};
   constexpr uint64_t kRawLimit = 4'000'000'000;
   Stop               stop      = Stop::limit;
@@ -134,7 +135,7 @@ int runRawImage(const std::string& image, uint16_t load, uint16_t start) {
       where = "the limit of " + std::to_string(kRawLimit) + " instructions at $" + hex4(cpu.r.pc);
       break;
   }
-  out.line("stop: " + where + " after " + std::to_string(cpu.instructions) + " instructions and " +
+  out.line("stop: " + where + " after " + instructionsInWords(cpu.instructions) + " and " +
            std::to_string(cpu.cycles) + " cycles");
   out.line(registers(cpu.r));
   return out.end(stopStatus(stop));

@@ -55,8 +55,16 @@ std::string flagLetters(uint8_t p) {
   return text;
 }
 
+std::string instructionsInWords(uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " instruction" : " instructions");
+}
+
 bool parseAddress(std::string_view text, uint16_t& address) {
-  if (!text.empty() && text[0] == '$') text.remove_prefix(1);
+  if (text.starts_with('$')) {
+    text.remove_prefix(1);
+  } else if (text.starts_with("0x") || text.starts_with("0X")) {
+    text.remove_prefix(2);  // as test suites' own instructions write their addresses
+  }
   if (text.empty() || text.size() > 4) return false;
   unsigned value = 0;
   for (char c : text) {

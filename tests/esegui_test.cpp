@@ -11,6 +11,7 @@
 #include "machine.h"
 #include "options.h"
 #include "session_loop.h"
+#include "words.h"
 
 namespace {
 
@@ -277,6 +278,37 @@ TEST_F(EseguiTest, UndocumentedOpcodesAndTheStepLimitEndWithTheirStatus) {
     memory.setKeys("g\r");
     EXPECT_EQ(runCommands(theConsole(), session), c.status);
     EXPECT_EQ(row(22), c.message);
+  }
+}
+
+// Addresses as the commands and --raw take them, and as suites' instructions write them.
+TEST(EseguiAddresses, HexadecimalWithOrWithoutAPrefix) {
+  struct Case {
+    const char* text;
+    bool        parsed;
+    uint16_t    address;
+  };
+  const Case kCases[] = {
+      {"0400",    true,  0x0400},
+      {"$0400",   true,  0x0400},
+      {"400",     true,  0x0400},
+      {"0x0400",  true,  0x0400},
+      {"0X400",   true,  0x0400},
+      {"ffFF",    true,  0xFFFF},
+      {"0",       true,  0x0000},
+      {"",        false, 0     },
+      {"$",       false, 0     },
+      {"0x",      false, 0     },
+      {"10000",   false, 0     },
+      {"0x10000", false, 0     },
+      {"$0x400",  false, 0     },
+      {"04g0",    false, 0     },
+      {"-400",    false, 0     },
+  };
+  for (const Case& c : kCases) {
+    uint16_t address = 0;
+    EXPECT_EQ(parseAddress(c.text, address), c.parsed) << c.text;
+    if (c.parsed) EXPECT_EQ(address, c.address) << c.text;
   }
 }
 

@@ -59,6 +59,8 @@ def raw_images_run_until_the_program_counter_stays_put():
         write_file(drive, "loop.bin", bytes([0xA2, 0x05, 0xCA, 0xD0, 0xFD, 0x4C, 0x05, 0x04]))
         write_file(drive, "big.bin", bytes(65537))
         write_file(drive, "tail.bin", bytes(0x100))
+        write_file(drive, "self.bin", bytes([0x4C, 0x00, 0x04]))
+        write_file(drive, "empty.bin", b"")
         cases = [
             ("a loop to a trap", ["loop.bin", "--load", "400", "--start", "$0400"], 0,
              "stop: stays on $0405 (JMPass 0405) after 12 instructions and 29 cycles", ""),
@@ -68,6 +70,16 @@ def raw_images_run_until_the_program_counter_stays_put():
              "esegui: big.bin holds 65537 bytes, more than the 65536 from $0000 to $FFFF\n"),
             ("an image past $FFFF", ["tail.bin", "--load", "FF01", "--start", "0"], 1, "",
              "esegui: tail.bin holds 256 bytes, more than the 255 from $FF01 to $FFFF\n"),
+            ("one instruction", ["self.bin", "--load", "400", "--start", "400"], 0,
+             "stop: stays on $0400 (JMPass 0400) after 1 instruction and 3 cycles\n", ""),
+            ("zeroed memory, a BRK through $0000 to itself",
+             ["empty.bin", "--load", "400", "--start", "400"], 0,
+             "stop: stays on $0000 (BRKimp) after 2 instructions and 14 cycles\n", ""),
+            ("addresses written 0x", ["loop.bin", "--load", "0x400", "--start", "0X0400"], 0,
+             "stop: stays on $0405 (JMPass 0405) after 12 instructions and 29 cycles", ""),
+            ("a load address past $FFFF", ["tail.bin", "--load", "10000", "--start", "0"], 2, "",
+             "esegui: '10000' is no hexadecimal address from 0000 to FFFF; usage: esegui [--trace"
+             " | --end | --raw FILE --load ADDR --start ADDR | --help | --version]\n"),
             ("no such file", ["none.bin", "--load", "0", "--start", "0"], 2, "",
              "esegui: cannot read none.bin: the file does not exist (status 2)\n"),
             ("an opcode that is not documented", ["odd.bin", "--load", "0400", "--start", "400"],
