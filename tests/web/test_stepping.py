@@ -152,6 +152,37 @@ def steps_as_the_native_program_traces_them():
     expect_equal(js("return page.stepper.line"), 11, "the line after Reset")
 
 
+# Speed, and what a Run stopped at a breakpoint shows: a stop between the ticks of the timer
+# (one instruction a tick at 10 a second, five at 100) as well as within one.
+RUN_TO_A_BREAKPOINT = [
+    ("10", "1 instruction a tick"),
+    ("100", "the breakpoint at a tick's last instruction"),
+    ("0", "full speed"),
+]
+
+
+@suite.test
+def run_stops_at_a_breakpoint_at_every_speed():
+    source = dict(examples())["moltipli.txt"]
+    steps, _ = native_trace(source)
+    first = next(index for index, step in enumerate(steps) if step[0] == 21)
+    open_page()
+    load_source("moltipli.txt", source)
+    run_assembler()
+    for speed, what in RUN_TO_A_BREAKPOINT:
+        DRIVER.find_element(By.ID, "step-reset").click()
+        wait_until("return page.stepper.instructions === 0 && page.stepper.breakpoints.length === 0",
+                   f"{what}: the reset")
+        gutter(21).click()
+        wait_until("return page.stepper.breakpoints.includes(21)", f"{what}: the breakpoint")
+        Select(DRIVER.find_element(By.ID, "step-speed")).select_by_value(speed)
+        DRIVER.find_element(By.ID, "step-run").click()
+        wait_until("return document.getElementById('step-run').textContent === 'Run'",
+                   f"{what}: the pause", timeout=30)
+        expect_equal((js("return page.stepper.line"), js("return page.stepper.instructions")),
+                     (21, first), f"{what}: where Run stopped")
+
+
 @suite.test
 def a_share_link_opens_its_source():
     source = dict(examples())["somma16.txt"]
