@@ -65,7 +65,7 @@ async function start() {
   }
   wireExamples(files, setSource);
   wireOpenSource(setSource);
-  wireTables(tables, check);
+  wireTables(tables, () => { check(); explainLine(); });
 
   page.screen = makeScreen($('terminal'));
   wireRun(page, page.screen, drive);
