@@ -280,6 +280,20 @@ def typing_in_a_long_source_echoes_at_once_while_the_findings_follow():
 
 
 @suite.test
+def line_numbers_of_a_long_source_are_whole():
+    open_page()
+    load_source("long.txt", b"".join(b"         NOPimp\r\n" for _ in range(100_000)))
+    DRIVER.execute_script("const a = document.getElementById('source'); a.focus();"
+                          "a.setSelectionRange(a.value.length, a.value.length);"
+                          "a.scrollTop = a.scrollHeight;")
+    wait_until("return document.querySelector('#gutter div:last-child').textContent === '100001'",
+               "the last line numbers drawn")
+    box = js("const box = document.getElementById('gutter-box');"
+             "return [box.scrollWidth, box.clientWidth]")
+    expect(box[0] <= box[1], f"the numbers, {box[0]} pixels wide, fit the gutter's {box[1]}")
+
+
+@suite.test
 def editor_columns_and_reload():
     open_page()
     area = DRIVER.find_element(By.ID, "source")
