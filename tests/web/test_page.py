@@ -18,7 +18,7 @@ from selenium.webdriver.support.ui import Select
 
 from sources import (FAULTY, TABLE, examples, generated, native, native_screens, read_drive,
                      write_drive)
-from browser import close_browser, serve, start_browser
+from browser import browser_errors, close_browser, serve, start_browser
 from harness import Skipped, Suite, expect, expect_equal, program
 
 ASSEMBLA = program("ASSEMBLA")
@@ -184,6 +184,15 @@ def findings_show_their_blanks_and_the_page_its_help():
     link = DRIVER.find_element(By.ID, "guide-link").get_attribute("href")
     guide = js("return fetch(arguments[0]).then((r) => r.text())", link)
     expect("Putting data into memory" in guide, "the guide served with the page")
+
+
+@suite.test
+def the_page_and_its_guide_load_without_an_error():
+    browser_errors(DRIVER)
+    open_page()
+    expect_equal(browser_errors(DRIVER), [], "the browser's errors on the page")
+    DRIVER.get(DRIVER.find_element(By.ID, "guide-link").get_attribute("href"))
+    expect_equal(browser_errors(DRIVER), [], "the browser's errors on the guide")
 
 
 @suite.test
