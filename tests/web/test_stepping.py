@@ -5,6 +5,7 @@ it and to the end, Reset, the memory view's last write, and the share link that 
 Environment: ASSEMBLA, ESEGUI (native builds), WEB_SITE, SOURCE_ROOT; WEB_STEP_SCREENSHOT=file.png
 also saves a picture of the page stopped at the breakpoint."""
 
+import base64
 import json
 import os
 import re
@@ -202,6 +203,37 @@ def a_share_link_opens_its_source():
     DRIVER.execute_script("window.location.hash = arguments[0]", link.split("#", 1)[1])
     wait_until(f"return document.getElementById('source').value === {json.dumps(text)}",
                "the source of the link in the open page")
+
+
+def source_shown_in_link():
+    """The source that the link shown carries, or None when no link is shown."""
+    field = DRIVER.find_element(By.ID, "share-link")
+    if not field.is_displayed():
+        return None
+    carried = field.get_attribute("value").split("#source=", 1)[1]
+    return base64.urlsafe_b64decode(carried + "=" * (-len(carried) % 4)).decode()
+
+
+@suite.test
+def the_link_shown_is_always_of_the_source_in_the_editor():
+    open_page()
+    area = DRIVER.find_element(By.ID, "source")
+    DRIVER.find_element(By.ID, "share").click()
+    expect_equal(source_shown_in_link(), area.get_attribute("value"), "the link made")
+    # A key, another file and an example each change the source: an older link is no longer shown.
+    changes = [
+        ("a key", lambda: (area.send_keys(Keys.CONTROL, Keys.END), area.send_keys("X"))),
+        ("a file opened", lambda: load_source("riempi.txt", dict(examples())["riempi.txt"])),
+        ("an example", lambda: Select(DRIVER.find_element(By.ID, "examples"))
+         .select_by_value("somma16.txt")),
+    ]
+    for what, change in changes:
+        DRIVER.find_element(By.ID, "share").click()
+        change()
+        wait_until("return !page.checking", f"{what}: the check")
+        shown = source_shown_in_link()
+        expect(shown is None or shown == area.get_attribute("value"),
+               f"after {what}: the link shown carries {shown!r}")
 
 
 if __name__ == "__main__":

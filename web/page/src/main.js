@@ -50,6 +50,7 @@ async function start() {
       if (cut.length) note(`line ${cut.join(', ')} cut to 33 columns`);
       check();
       explainLine();
+      shareChanged();
     });
   view.editor = editor;
   const explainLine = followEditor(page, offThread, wanted, editor, $('source'), $('explanation'));
@@ -62,6 +63,7 @@ async function start() {
     note(lfAlone ? `${word}: LF line ends converted to CR LF` : '');
     check();
     explainLine();
+    shareChanged();
   }
   wireExamples(files, setSource);
   wireOpenSource(setSource);
@@ -70,7 +72,7 @@ async function start() {
   page.screen = makeScreen($('terminal'));
   wireRun(page, page.screen, drive);
   wireStepper(page, editor);
-  wireShare(editor, note);
+  const shareChanged = wireShare(editor, note);
 
   // A link's source, at the start or when the address changes to another link.
   function openLinked() {
@@ -82,6 +84,7 @@ async function start() {
     note('the source of the link');
     check();
     explainLine();
+    shareChanged();
     return true;
   }
   window.addEventListener('hashchange', openLinked);
