@@ -303,6 +303,22 @@ def line_numbers_of_a_long_source_are_whole():
 
 
 @suite.test
+def a_pasted_source_of_long_lines_leaves_the_editor_in_sight():
+    open_page()
+    area = DRIVER.find_element(By.ID, "source")
+    DRIVER.execute_script("arguments[0].focus(); arguments[0].select()", area)
+    checks = js("return page.checks")
+    pasted = "".join(f"         LDAimm  {i % 256:02X}      a remark far too long for it\n"
+                     for i in range(3000))
+    DRIVER.execute_cdp_cmd("Input.insertText", {"text": pasted})
+    wait_until(f"return page.checks > {checks} && !page.checking", "the pasted source's findings")
+    note = DRIVER.find_element(By.ID, "note").text
+    expect(note.startswith("line 1, 2") and note.endswith("cut to 33 columns"), f"the note {note!r}")
+    top = js("return document.getElementById('editor').getBoundingClientRect().top")
+    expect(top < js("return window.innerHeight") / 2, f"the editor starts {top} pixels down")
+
+
+@suite.test
 def editor_columns_and_reload():
     open_page()
     area = DRIVER.find_element(By.ID, "source")

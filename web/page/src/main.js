@@ -16,6 +16,12 @@ import { makeScreen } from './terminal.js';
 const $ = (id) => document.getElementById(id);
 const note = (text) => { $('note').textContent = text; };
 
+// Line numbers for the header's note: a paste may cut thousands, which would fill the page.
+function linesNamed(lines, named = 10) {
+  if (lines.length <= named) return lines.join(', ');
+  return `${lines.slice(0, named).join(', ')} and ${lines.length - named} more`;
+}
+
 // The table in use: another one kept from an earlier visit, else the shipped one.
 function tablesAtStart(shipped) {
   const tables = { table: shipped, name: 'dicotomi.txt', shipped };
@@ -47,7 +53,7 @@ async function start() {
     { ruler: $('ruler'), gutter: $('gutter'), highlight: $('highlight'), area: $('source') },
     (text, cut) => {
       sourceName.edited(text);
-      if (cut.length) note(`line ${cut.join(', ')} cut to 33 columns`);
+      if (cut.length) note(`line ${linesNamed(cut)} cut to 33 columns`);
       check();
       explainLine();
       shareChanged();
