@@ -205,6 +205,23 @@ def a_share_link_opens_its_source():
                "the source of the link in the open page")
 
 
+@suite.test
+def a_source_opened_from_a_link_keeps_its_edits_on_a_reload():
+    open_page()
+    DRIVER.find_element(By.ID, "share").click()
+    link = DRIVER.find_element(By.ID, "share-link").get_attribute("value")
+    open_page(link)
+    area = DRIVER.find_element(By.ID, "source")
+    area.send_keys(Keys.CONTROL, Keys.END)
+    area.send_keys("         NOPimp")
+    edited = area.get_attribute("value")
+    wait_until("return !page.checking && page.findings !== undefined", "the edit's check")
+    DRIVER.refresh()
+    wait_until("return page && page.ready && !page.checking", "the reloaded page")
+    expect_equal(DRIVER.find_element(By.ID, "source").get_attribute("value"), edited,
+                 "the source after a reload")
+
+
 def source_shown_in_link():
     """The source that the link shown carries, or None when no link is shown."""
     field = DRIVER.find_element(By.ID, "share-link")

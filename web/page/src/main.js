@@ -7,7 +7,7 @@ import { makeEditor } from './editor.js';
 import { followEditor } from './explainer.js';
 import { wireRun } from './runner.js';
 import { makeSourceName } from './source_name.js';
-import { sourceOfLink, wireShare } from './share.js';
+import { leaveLink, sourceOfLink, wireShare } from './share.js';
 import { wireExamples, wireOpenSource, wireTables } from './sources.js';
 import { STORE, fromStored, keep, kept } from './storage.js';
 import { wireStepper } from './stepper.js';
@@ -57,6 +57,7 @@ async function start() {
       check();
       explainLine();
       shareChanged();
+      leaveLink();
     });
   view.editor = editor;
   const explainLine = followEditor(page, offThread, wanted, editor, $('source'), $('explanation'));
@@ -70,6 +71,7 @@ async function start() {
     check();
     explainLine();
     shareChanged();
+    leaveLink();
   }
   wireExamples(files, setSource);
   wireOpenSource(setSource);

@@ -27,6 +27,15 @@ export function sourceOfLink() {
   }
 }
 
+// Once its source is edited or replaced, the address carries the link no longer: a reload
+// then opens the kept source, edits and all, not the link's again.
+export function leaveLink() {
+  if (sourceOfLink() === null) return;
+  const url = new URL(window.location.href);
+  url.hash = '';
+  history.replaceState(null, '', url.pathname + url.search);
+}
+
 // Share makes the link of the editor's text and shows it; Copy puts it on the clipboard.
 // Returns changed(), for every change of the text: a link shown of an older text goes.
 export function wireShare(editor, note) {
