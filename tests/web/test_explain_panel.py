@@ -200,6 +200,26 @@ def the_panel_follows_what_is_typed_on_the_line():
 
 
 @suite.test
+def a_source_opened_is_explained_from_its_first_line():
+    """Where a file or an example is opened, the cursor and the view are at its start, and the
+    panel explains its first line, however far down the source before it was seen."""
+    area = DRIVER.find_element(By.ID, "source")
+    DRIVER.execute_script("arguments[0].focus(); arguments[0].setSelectionRange(arguments[1], "
+                          "arguments[1]); arguments[0].scrollTop = arguments[0].scrollHeight",
+                          area, len(area.get_attribute("value")))
+    path = os.path.join(SCRATCH, "kinds.txt")
+    explained = js("return page.explanations")
+    DRIVER.find_element(By.ID, "open").send_keys(path)
+    wait_until(f"return page.explanations > {explained} && !page.explaining && !page.checking",
+               "the opened file's explanation")
+    expect_equal(js("return [page.explained.lines.length && page.explained.lines[0].line,"
+                    "document.getElementById('source').selectionStart,"
+                    "document.getElementById('source').scrollTop]"), [1, 0, 0],
+                 "the line explained, the cursor and the view")
+    expect_panel_says(1, SOURCE, "the first line")
+
+
+@suite.test
 def the_panel_follows_another_table():
     """The line is explained again with the table opened, and with the shipped one back."""
     to_line(3)  # LDAimm AA
