@@ -19,6 +19,7 @@ def main(source, target):
     with open(target, "w", encoding="utf-8") as f:
         f.write('<!doctype html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n'
                 '<title>The assembla and vedibit guide</title>\n'
+                '<link rel="icon" href="data:,">\n'  # no icon: no request for one
                 '<link rel="stylesheet" href="guide.css">\n</head>\n<body>\n'
                 '<p><a href="./">Back to the page</a></p>\n' + body + '\n</body>\n</html>\n')
 

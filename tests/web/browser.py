@@ -37,6 +37,7 @@ def start_browser(downloads=None):
     # Chromium will not start as root without it; a person's browser keeps its sandbox.
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})  # for browser_errors
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     driver.assembla_profile = profile
     if downloads is not None:
@@ -48,3 +49,8 @@ def start_browser(downloads=None):
 def close_browser(driver):
     driver.quit()
     shutil.rmtree(driver.assembla_profile, ignore_errors=True)
+
+
+def browser_errors(driver):
+    """The errors in the browser's log since it was last read: the console's and the network's."""
+    return [entry["message"] for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]

@@ -65,9 +65,9 @@ def wait_until(script, what, timeout=20):
     raise AssertionError(f"timed out waiting for {what}")
 
 
-def native_explain(source, line):
+def native_explain(source, line, table=TABLE):
     with tempfile.TemporaryDirectory() as drive:
-        write_drive(drive, {"vessanto.txt": source, "dicotomi.txt": TABLE})
+        write_drive(drive, {"vessanto.txt": source, "dicotomi.txt": table})
         status, out, err = native(ASSEMBLA, drive, ["--explain", str(line)])
     expect_equal(err, b"", "the native explanation's errors")
     return status, out.decode("utf-8")
@@ -134,8 +134,8 @@ def to_line(number):
                f"the explanation of line {number}")
 
 
-def expect_panel_says(number, source, what):
-    status, text = native_explain(source, number)
+def expect_panel_says(number, source, what, table=TABLE):
+    status, text = native_explain(source, number, table)
     expect_equal(js("return page.explained.lines[0].text"), text, f"{what}: the core's text")
     expect_equal(js("return page.explained.errors > 0 ? 1 : 0"), status, f"{what}: the status")
     head, line, found = sections(text)
@@ -197,6 +197,45 @@ def the_panel_follows_what_is_typed_on_the_line():
                " && page.explained.lines[0].branch.sum.endsWith('= -6')", "the typed displacement")
     edited = SOURCE.replace(b"BNErel  F8", b"BNErel  FA")
     expect_panel_says(8, edited, "after typing")
+
+
+@suite.test
+def a_source_opened_is_explained_from_its_first_line():
+    """Where a file or an example is opened, the cursor and the view are at its start, and the
+    panel explains its first line, however far down the source before it was seen."""
+    area = DRIVER.find_element(By.ID, "source")
+    DRIVER.execute_script("arguments[0].focus(); arguments[0].setSelectionRange(arguments[1], "
+                          "arguments[1]); arguments[0].scrollTop = arguments[0].scrollHeight",
+                          area, len(area.get_attribute("value")))
+    path = os.path.join(SCRATCH, "kinds.txt")
+    explained = js("return page.explanations")
+    DRIVER.find_element(By.ID, "open").send_keys(path)
+    wait_until(f"return page.explanations > {explained} && !page.explaining && !page.checking",
+               "the opened file's explanation")
+    expect_equal(js("return [page.explained.lines.length && page.explained.lines[0].line,"
+                    "document.getElementById('source').selectionStart,"
+                    "document.getElementById('source').scrollTop]"), [1, 0, 0],
+                 "the line explained, the cursor and the view")
+    expect_panel_says(1, SOURCE, "the first line")
+
+
+@suite.test
+def the_panel_follows_another_table():
+    """The line is explained again with the table opened, and with the shipped one back."""
+    to_line(3)  # LDAimm AA
+    table = TABLE.replace(b"LDAimm  10101001", b"LDAimm  11111111")
+    path = os.path.join(SCRATCH, "altra.txt")
+    with open(path, "wb") as f:
+        f.write(table)
+    DRIVER.find_element(By.ID, "open-table").send_keys(path)
+    wait_until("return !page.explaining && page.explained.lines[0].digits.startsWith('11111111')",
+               "the line explained with the other table")
+    source = js("return document.getElementById('source').value").replace("\n", "\r\n").encode()
+    expect_panel_says(3, source, "with the other table", table)
+    DRIVER.find_element(By.ID, "shipped-table").click()
+    wait_until("return !page.explaining && page.explained.lines[0].digits.startsWith('10101001')",
+               "the line explained with the shipped table again")
+    expect_panel_says(3, source, "with the shipped table again")
 
 
 try:

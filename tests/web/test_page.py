@@ -18,7 +18,7 @@ from selenium.webdriver.support.ui import Select
 
 from sources import (FAULTY, TABLE, examples, generated, native, native_screens, read_drive,
                      write_drive)
-from browser import close_browser, serve, start_browser
+from browser import browser_errors, close_browser, serve, start_browser
 from harness import Skipped, Suite, expect, expect_equal, program
 
 ASSEMBLA = program("ASSEMBLA")
@@ -187,6 +187,15 @@ def findings_show_their_blanks_and_the_page_its_help():
 
 
 @suite.test
+def the_page_and_its_guide_load_without_an_error():
+    browser_errors(DRIVER)
+    open_page()
+    expect_equal(browser_errors(DRIVER), [], "the browser's errors on the page")
+    DRIVER.get(DRIVER.find_element(By.ID, "guide-link").get_attribute("href"))
+    expect_equal(browser_errors(DRIVER), [], "the browser's errors on the guide")
+
+
+@suite.test
 def interrupt_at_a_page():
     source = dict(generated())["gen40"]
     with tempfile.TemporaryDirectory() as drive:
@@ -277,6 +286,36 @@ def typing_in_a_long_source_echoes_at_once_while_the_findings_follow():
     expect(median <= own_median + max(60, own_median * 0.4),
            f"the median key takes {median:.0f} ms to its echo, the text area alone "
            f"{own_median:.0f} ms: {echoes}")
+
+
+@suite.test
+def line_numbers_of_a_long_source_are_whole():
+    open_page()
+    load_source("long.txt", b"".join(b"         NOPimp\r\n" for _ in range(100_000)))
+    DRIVER.execute_script("const a = document.getElementById('source'); a.focus();"
+                          "a.setSelectionRange(a.value.length, a.value.length);"
+                          "a.scrollTop = a.scrollHeight;")
+    wait_until("return document.querySelector('#gutter div:last-child').textContent === '100001'",
+               "the last line numbers drawn")
+    box = js("const box = document.getElementById('gutter-box');"
+             "return [box.scrollWidth, box.clientWidth]")
+    expect(box[0] <= box[1], f"the numbers, {box[0]} pixels wide, fit the gutter's {box[1]}")
+
+
+@suite.test
+def a_pasted_source_of_long_lines_leaves_the_editor_in_sight():
+    open_page()
+    area = DRIVER.find_element(By.ID, "source")
+    DRIVER.execute_script("arguments[0].focus(); arguments[0].select()", area)
+    checks = js("return page.checks")
+    pasted = "".join(f"         LDAimm  {i % 256:02X}      a remark far too long for it\n"
+                     for i in range(3000))
+    DRIVER.execute_cdp_cmd("Input.insertText", {"text": pasted})
+    wait_until(f"return page.checks > {checks} && !page.checking", "the pasted source's findings")
+    note = DRIVER.find_element(By.ID, "note").text
+    expect(note.startswith("line 1, 2") and note.endswith("cut to 33 columns"), f"the note {note!r}")
+    top = js("return document.getElementById('editor').getBoundingClientRect().top")
+    expect(top < js("return window.innerHeight") / 2, f"the editor starts {top} pixels down")
 
 
 @suite.test

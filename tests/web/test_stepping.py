@@ -5,6 +5,7 @@ it and to the end, Reset, the memory view's last write, and the share link that 
 Environment: ASSEMBLA, ESEGUI (native builds), WEB_SITE, SOURCE_ROOT; WEB_STEP_SCREENSHOT=file.png
 also saves a picture of the page stopped at the breakpoint."""
 
+import base64
 import json
 import os
 import re
@@ -152,6 +153,37 @@ def steps_as_the_native_program_traces_them():
     expect_equal(js("return page.stepper.line"), 11, "the line after Reset")
 
 
+# Speed, and what a Run stopped at a breakpoint shows: a stop between the ticks of the timer
+# (one instruction a tick at 10 a second, five at 100) as well as within one.
+RUN_TO_A_BREAKPOINT = [
+    ("10", "1 instruction a tick"),
+    ("100", "the breakpoint at a tick's last instruction"),
+    ("0", "full speed"),
+]
+
+
+@suite.test
+def run_stops_at_a_breakpoint_at_every_speed():
+    source = dict(examples())["moltipli.txt"]
+    steps, _ = native_trace(source)
+    first = next(index for index, step in enumerate(steps) if step[0] == 21)
+    open_page()
+    load_source("moltipli.txt", source)
+    run_assembler()
+    for speed, what in RUN_TO_A_BREAKPOINT:
+        DRIVER.find_element(By.ID, "step-reset").click()
+        wait_until("return page.stepper.instructions === 0 && page.stepper.breakpoints.length === 0",
+                   f"{what}: the reset")
+        gutter(21).click()
+        wait_until("return page.stepper.breakpoints.includes(21)", f"{what}: the breakpoint")
+        Select(DRIVER.find_element(By.ID, "step-speed")).select_by_value(speed)
+        DRIVER.find_element(By.ID, "step-run").click()
+        wait_until("return document.getElementById('step-run').textContent === 'Run'",
+                   f"{what}: the pause", timeout=30)
+        expect_equal((js("return page.stepper.line"), js("return page.stepper.instructions")),
+                     (21, first), f"{what}: where Run stopped")
+
+
 @suite.test
 def a_share_link_opens_its_source():
     source = dict(examples())["somma16.txt"]
@@ -171,6 +203,54 @@ def a_share_link_opens_its_source():
     DRIVER.execute_script("window.location.hash = arguments[0]", link.split("#", 1)[1])
     wait_until(f"return document.getElementById('source').value === {json.dumps(text)}",
                "the source of the link in the open page")
+
+
+@suite.test
+def a_source_opened_from_a_link_keeps_its_edits_on_a_reload():
+    open_page()
+    DRIVER.find_element(By.ID, "share").click()
+    link = DRIVER.find_element(By.ID, "share-link").get_attribute("value")
+    open_page(link)
+    area = DRIVER.find_element(By.ID, "source")
+    area.send_keys(Keys.CONTROL, Keys.END)
+    area.send_keys("         NOPimp")
+    edited = area.get_attribute("value")
+    wait_until("return !page.checking && page.findings !== undefined", "the edit's check")
+    DRIVER.refresh()
+    wait_until("return page && page.ready && !page.checking", "the reloaded page")
+    expect_equal(DRIVER.find_element(By.ID, "source").get_attribute("value"), edited,
+                 "the source after a reload")
+
+
+def source_shown_in_link():
+    """The source that the link shown carries, or None when no link is shown."""
+    field = DRIVER.find_element(By.ID, "share-link")
+    if not field.is_displayed():
+        return None
+    carried = field.get_attribute("value").split("#source=", 1)[1]
+    return base64.urlsafe_b64decode(carried + "=" * (-len(carried) % 4)).decode()
+
+
+@suite.test
+def the_link_shown_is_always_of_the_source_in_the_editor():
+    open_page()
+    area = DRIVER.find_element(By.ID, "source")
+    DRIVER.find_element(By.ID, "share").click()
+    expect_equal(source_shown_in_link(), area.get_attribute("value"), "the link made")
+    # A key, another file and an example each change the source: an older link is no longer shown.
+    changes = [
+        ("a key", lambda: (area.send_keys(Keys.CONTROL, Keys.END), area.send_keys("X"))),
+        ("a file opened", lambda: load_source("riempi.txt", dict(examples())["riempi.txt"])),
+        ("an example", lambda: Select(DRIVER.find_element(By.ID, "examples"))
+         .select_by_value("somma16.txt")),
+    ]
+    for what, change in changes:
+        DRIVER.find_element(By.ID, "share").click()
+        change()
+        wait_until("return !page.checking", f"{what}: the check")
+        shown = source_shown_in_link()
+        expect(shown is None or shown == area.get_attribute("value"),
+               f"after {what}: the link shown carries {shown!r}")
 
 
 if __name__ == "__main__":

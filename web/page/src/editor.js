@@ -123,7 +123,14 @@ export function makeEditor(parts, onChange) {
 
   return {
     get text() { return area.value; },
-    set text(value) { area.value = value; render(); },
+    // A new text is seen from its start: the browser leaves the cursor past its end.
+    set text(value) {
+      area.value = value;
+      area.setSelectionRange(0, 0);
+      area.scrollTop = 0;
+      area.scrollLeft = 0;
+      render();
+    },
     setMarks(findings) {
       marks = new Map();
       const rank = { error: 3, warning: 2, note: 1 };

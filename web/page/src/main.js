@@ -7,7 +7,7 @@ import { makeEditor } from './editor.js';
 import { followEditor } from './explainer.js';
 import { wireRun } from './runner.js';
 import { makeSourceName } from './source_name.js';
-import { sourceOfLink, wireShare } from './share.js';
+import { leaveLink, sourceOfLink, wireShare } from './share.js';
 import { wireExamples, wireOpenSource, wireTables } from './sources.js';
 import { STORE, fromStored, keep, kept } from './storage.js';
 import { wireStepper } from './stepper.js';
@@ -15,6 +15,12 @@ import { makeScreen } from './terminal.js';
 
 const $ = (id) => document.getElementById(id);
 const note = (text) => { $('note').textContent = text; };
+
+// Line numbers for the header's note: a paste may cut thousands, which would fill the page.
+function linesNamed(lines, named = 10) {
+  if (lines.length <= named) return lines.join(', ');
+  return `${lines.slice(0, named).join(', ')} and ${lines.length - named} more`;
+}
 
 // The table in use: another one kept from an earlier visit, else the shipped one.
 function tablesAtStart(shipped) {
@@ -47,9 +53,11 @@ async function start() {
     { ruler: $('ruler'), gutter: $('gutter'), highlight: $('highlight'), area: $('source') },
     (text, cut) => {
       sourceName.edited(text);
-      if (cut.length) note(`line ${cut.join(', ')} cut to 33 columns`);
+      if (cut.length) note(`line ${linesNamed(cut)} cut to 33 columns`);
       check();
       explainLine();
+      shareChanged();
+      leaveLink();
     });
   view.editor = editor;
   const explainLine = followEditor(page, offThread, wanted, editor, $('source'), $('explanation'));
@@ -62,15 +70,17 @@ async function start() {
     note(lfAlone ? `${word}: LF line ends converted to CR LF` : '');
     check();
     explainLine();
+    shareChanged();
+    leaveLink();
   }
   wireExamples(files, setSource);
   wireOpenSource(setSource);
-  wireTables(tables, check);
+  wireTables(tables, () => { check(); explainLine(); });
 
   page.screen = makeScreen($('terminal'));
   wireRun(page, page.screen, drive);
   wireStepper(page, editor);
-  wireShare(editor, note);
+  const shareChanged = wireShare(editor, note);
 
   // A link's source, at the start or when the address changes to another link.
   function openLinked() {
@@ -82,6 +92,7 @@ async function start() {
     note('the source of the link');
     check();
     explainLine();
+    shareChanged();
     return true;
   }
   window.addEventListener('hashchange', openLinked);

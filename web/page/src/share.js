@@ -27,13 +27,26 @@ export function sourceOfLink() {
   }
 }
 
+// Once its source is edited or replaced, the address carries the link no longer: a reload
+// then opens the kept source, edits and all, not the link's again.
+export function leaveLink() {
+  if (sourceOfLink() === null) return;
+  const url = new URL(window.location.href);
+  url.hash = '';
+  history.replaceState(null, '', url.pathname + url.search);
+}
+
 // Share makes the link of the editor's text and shows it; Copy puts it on the clipboard.
+// Returns changed(), for every change of the text: a link shown of an older text goes.
 export function wireShare(editor, note) {
   const link = document.getElementById('share-link');
+  const show = (shown) => {
+    link.hidden = !shown;
+    document.getElementById('share-copy').hidden = !shown;
+  };
   document.getElementById('share').addEventListener('click', () => {
     link.value = linkFor(editor.text);
-    link.hidden = false;
-    document.getElementById('share-copy').hidden = false;
+    show(true);
   });
   document.getElementById('share-copy').addEventListener('click', async () => {
     link.select();
@@ -44,4 +57,5 @@ export function wireShare(editor, note) {
       note(document.execCommand('copy') ? 'the link is copied' : 'select the link and copy it');
     }
   });
+  return () => show(false);
 }

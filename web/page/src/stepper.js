@@ -125,7 +125,8 @@ export function wireStepper(page, editor) {
       const before = state().instructions;
       const ended = instance._webStepRun(count);
       const s = draw();
-      if (ended || (s.atBreakpoint && s.instructions > before && s.instructions - before < count)) pause();
+      // The core stops at a breakpoint it reaches, also at a tick's last instruction.
+      if (ended || (s.atBreakpoint && s.instructions > before)) pause();
     }, tick);
   }
 
