@@ -193,6 +193,35 @@ def on_a_terminal_the_memory_view_shows_what_changed():
 
 
 @suite.test
+def on_a_terminal_a_run_that_stops_early_shows_its_last_instruction():
+    # A run to a line or to the end shows what its last instruction did, as a counted one does.
+    cases = [
+        ("l 9", "at line 9", "last: 0504 STAabx  5 cycles  read -  wrote 0600=AA", "0600 *AA 00"),
+        ("b 10", "breakpoint on line 10", "last: 0504 STAabx  5 cycles  read -  wrote 0600=AA",
+         "0600 *AA 00"),
+        ("g", "at the breakpoint on line 10", "last: 0507 INXimp  2 cycles  read -  wrote -",
+         "0600 +AA 00"),
+        ("b 10", "no breakpoint on line 10", "last: 0507 INXimp", "0600 +AA 00"),
+        ("g", "ended (status 0)", "last: 0508 BNErel  2 cycles  read -  wrote -", "0600 +AA+AA"),
+    ]
+    with scratch_dir() as drive:
+        assembled(drive, "riempi")
+        with Pane(drive, ESEGUI) as pane:
+            start(pane)
+            pane.type("m 0600")
+            pane.keys("Enter")
+            pane.wait_until(lambda rows: rows[15].startswith("memory at $0600"), "the view")
+            for command, message, last, memory in cases:
+                pane.type(command)
+                pane.keys("Enter")
+                rows = pane.wait_until(lambda rows: rows[21].startswith(message), message)
+                expect(rows[14].startswith(last), f"{command}: {rows[14]!r}")
+                expect(rows[16].startswith(memory), f"{command}: {rows[16]!r}")
+            pane.keys("Enter")
+            expect_equal(pane.end(), 0, "status")
+
+
+@suite.test
 def on_a_terminal_ctrl_c_ends_with_255_and_gives_the_terminal_back():
     with scratch_dir() as drive:
         # JMP $0500: a program that never ends but at the step limit.
