@@ -222,6 +222,28 @@ def on_a_terminal_a_run_that_stops_early_shows_its_last_instruction():
 
 
 @suite.test
+def on_a_terminal_control_bytes_of_a_source_line_stay_in_its_cells():
+    # A line feed inside a line, backspaces and a bell are shown as their glyphs, where they
+    # stand, never acted on: the line stays on its row, the next one whole.
+    source = (b"         LDAimm  00       a\nb\r\n"
+              b"         LDXimm  00       \x08\x08XY\x07\r\n"
+              b"         RTSimp           end\r\n")
+    with scratch_dir() as drive:
+        write_file(drive, "vessanto.txt", source)
+        write_file(drive, "dicotomi.txt", shipped_table())
+        expect_equal(run_program(ASSEMBLA, drive)[0], 0, "assembla's status")
+        with Pane(drive, ESEGUI) as pane:
+            rows = start(pane)
+            expected = [" >  1 0500 A9 00             LDAimm  00       a\u25d9b",
+                        "    2 0502 A2 00             LDXimm  00       \u25d8\u25d8XY\u2022",
+                        "    3 0504 60                RTSimp           end", ""]
+            expect_equal([row[:56].rstrip() for row in rows[2:6]], expected, "the source lines")
+            pane.type("q")
+            pane.keys("Enter")
+            expect_equal(pane.end(), 0, "status")
+
+
+@suite.test
 def on_a_terminal_ctrl_c_ends_with_255_and_gives_the_terminal_back():
     with scratch_dir() as drive:
         # JMP $0500: a program that never ends but at the step limit.
