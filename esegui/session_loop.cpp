@@ -101,10 +101,10 @@ bool carryOut(Session& session, std::string_view command, std::string& message, 
       message = endedInWords(session);
     } else if (session.breakpoints[session.cpu.r.pc] != 0) {
       message = "at the breakpoint on " + where(session, session.cpu.r.pc) + " after " +
-                std::to_string(session.cpu.instructions - before) + " instructions";
+                counted(session.cpu.instructions - before, "instruction");
     } else {
       const uint64_t count = session.cpu.instructions - before;
-      message = "ran " + std::to_string(count) + (count == 1 ? " instruction" : " instructions");
+      message              = "ran " + counted(count, "instruction");
     }
   };
   uint64_t count = 0;
@@ -150,7 +150,7 @@ bool carryOut(Session& session, std::string_view command, std::string& message, 
     const bool ended = runSession(session, kStepLimit, address);
     if (!ended && session.cpu.r.pc == address) {
       message = "at " + where(session, address) + " after " +
-                std::to_string(session.cpu.instructions - before) + " instructions";
+                counted(session.cpu.instructions - before, "instruction");
     } else {
       ran(ended);
     }

@@ -8,6 +8,10 @@ std::string hex2(unsigned value) {
   return {kDigits[(value >> 4) & 15], kDigits[value & 15]};
 }
 
+std::string counted(uint64_t count, const std::string& word) {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
 std::string hex4(unsigned value) {
   return hex2(value >> 8) + hex2(value);
 }

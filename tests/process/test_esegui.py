@@ -53,6 +53,27 @@ def trace_and_end_of_an_example():
 
 
 @suite.test
+def one_instruction_or_record_is_counted_in_the_singular():
+    nop_rts = records([int(b) for b in "1110101001100000"])  # NOP, then the final RTS
+    cases = [
+        ("macchin.dat", nop_rts, ["--end"], 0,
+         "stop: the final RTS at $0501 after 1 instruction and 2 cycles"),
+        ("macchin.dat", nop_rts, ["--trace"], 0,
+         "stop: the final RTS at $0501 after 1 instruction and 2 cycles"),
+        ("self.bin", bytes([0x4C, 0x00, 0x04]), ["--raw", "self.bin", "--load", "0400", "--start",
+                                                 "0400"], 0, "after 1 instruction and 3 cycles"),
+        ("macchin.dat", nop_rts[:3], ["--end"], 1,
+         "macchin.dat holds 1 record and half a record, not a whole number of bytes"),
+    ]
+    for name, data, arguments, expected, said in cases:
+        with scratch_dir() as drive:
+            write_file(drive, name, data)
+            status, out, err = run_esegui(drive, *arguments)
+        expect_equal(status, expected, f"{arguments}: status")
+        expect(said in out + err, f"{arguments}: {out + err!r}")
+
+
+@suite.test
 def raw_images_run_until_the_program_counter_stays_put():
     with scratch_dir() as drive:
         # $0400: LDX #5; DEX; BNE -3; JMP $0407 (itself).
