@@ -30,8 +30,10 @@ bool parseCount(std::string_view text, uint64_t& count) {
 // A line number of the source ("12") or, without it, an address ("$0510", "510").
 bool parseWhere(const Session& session, std::string_view text, int& address, std::string& why) {
   uint64_t number = 0;
-  if (session.sourceKnown && !text.empty() && text[0] != '$' && parseCount(text, number)) {
-    if (number > session.map.lines.size()) {
+  // With the source, digits are a line number, 0 and too many digits too: $ makes an address.
+  if (session.sourceKnown && !text.empty() &&
+      text.find_first_not_of("0123456789") == std::string_view::npos) {
+    if (!parseCount(text, number) || number > session.map.lines.size()) {
       why = "the source has " + std::to_string(session.map.lines.size()) + " lines";
       return false;
     }

@@ -243,6 +243,31 @@ def on_a_terminal_a_run_that_stops_early_shows_its_last_instruction():
 
 
 @suite.test
+def on_a_terminal_line_numbers_past_the_source_are_refused():
+    # With the source, a number is a line; $ makes it an address.
+    cases = [
+        ("b 0", "b: the source has 11 lines"),
+        ("l 0", "l: the source has 11 lines"),
+        ("l 000", "l: the source has 11 lines"),
+        ("b 12", "b: the source has 11 lines"),
+        ("b 5", "b: line 5 has no code"),
+        ("b $0", "breakpoint on ($0000)"),
+    ]
+    with scratch_dir() as drive:
+        assembled(drive, "riempi")
+        with Pane(drive, ESEGUI) as pane:
+            start(pane)
+            for command, said in cases:
+                pane.type(command)
+                pane.keys("Enter")
+                rows = pane.wait_until(lambda rows: rows[21].startswith(said), said)
+                expect(rows[0].startswith("esegui   instructions 0 "), f"{command}: {rows[0]!r}")
+            pane.type("q")
+            pane.keys("Enter")
+            expect_equal(pane.end(), 0, "status")
+
+
+@suite.test
 def on_a_terminal_control_bytes_of_a_source_line_stay_in_its_cells():
     # A line feed inside a line, backspaces and a bell are shown as their glyphs, where they
     # stand, never acted on: the line stays on its row, the next one whole.
