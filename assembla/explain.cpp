@@ -58,11 +58,15 @@ int runExplain(Run& run, uint32_t first, uint32_t last) {
   if (first > whole.sourceLines) {
     const std::string message = "assembla --explain: " + shownName(host().diskName(kSourceName)) +
                                 " has no line " + std::to_string(first) + ", it has " +
-                                std::to_string(whole.sourceLines) + " lines\n";
+                                std::to_string(whole.sourceLines) +
+                                (whole.sourceLines == 1 ? " line\n" : " lines\n");
     host().writeError(message.data(), message.size());
     return 2;
   }
-  if (!any) out = "no line from " + std::to_string(first) + " on emits code\n";
+  if (!any) {
+    out = "no line from " + std::to_string(first) +
+          (last == 0 ? " on" : " to " + std::to_string(last)) + " emits code\n";
+  }
   if (failed || !written(out)) return kOtherFailure;
   return whole.errors > 0 ? 1 : 0;
 }

@@ -39,7 +39,7 @@ bool packRecords(std::string_view fileName, const std::string& bytes, std::strin
   }
   if (records % 8 != 0 || bytes.size() % 2 != 0) {
     const size_t first = records / 8 * 8 + 1;
-    problem            = name + " holds " + std::to_string(records) + " records" +
+    problem = name + " holds " + std::to_string(records) + (records == 1 ? " record" : " records") +
               (bytes.size() % 2 != 0 ? " and half a record" : "") +
               ", not a whole number of bytes: record " + std::to_string(first) + " (byte " +
               std::to_string(2 * (first - 1)) + ") begins an incomplete byte";

@@ -669,6 +669,16 @@ void write(Console& console, uint8_t byte) {
   actOnInterrupt(console);
 }
 
+void writeGlyphs(Console& console, const BoundedString& text) {
+  const int n = std::min<int>(text.len, kColumns - console.column);
+  if (n > 0) {
+    std::memcpy(&console.cells[console.row - 1][console.column - 1], text.bytes, n);
+    markRow(console);
+    console.column += n;
+  }
+  actOnInterrupt(console);
+}
+
 void writeLine(Console& console, const BoundedString& text) {
   putText(console, text);
   putByte(console, 13);

@@ -51,6 +51,9 @@ int  currentRow(const Console& console);
 void write(Console& console, const BoundedString& text);
 void write(Console& console, uint8_t byte);
 void writeLine(Console& console, const BoundedString& text);
+// The bytes' glyphs at the cursor, as far as column 79 of its row: the bell, backspace, line
+// feed and carriage return shown too, not acted on, for text shown in a window of its own.
+void writeGlyphs(Console& console, const BoundedString& text);
 void waitForLine(Console& console);
 // The same wait, keeping in typed the line typed before Enter (as much as it holds).
 void waitForLine(Console& console, BoundedString& typed);

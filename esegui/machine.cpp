@@ -49,10 +49,22 @@ bool runSession(Session& session, uint64_t count, int untilAddress) {
     const uint64_t room  = session.limit - cpu.instructions;
     const uint64_t piece = std::min({count - done - 1, room - 1, kPiece});
     if (piece > 0) {
+      // A piece that stops early is run again from its start to just before its last
+      // instruction, which is then stepped: the machine has no input, so both runs agree.
+      static Cpu     pieceStart;
       const uint64_t before = cpu.instructions;
+      pieceStart            = cpu;
       stop                  = run(cpu, rules, piece);
-      done += cpu.instructions - before;
-      if (cpu.instructions != before) session.stepped = false;
+      const uint64_t ran    = cpu.instructions - before;
+      if (stop != Stop::limit && ran > 0) {
+        cpu = pieceStart;
+        run(cpu, rules, ran - 1);
+        step(cpu, rules, session.last);
+        session.stepped = true;
+      } else if (ran > 0) {
+        session.stepped = false;
+      }
+      done += ran;
     } else {
       stop = step(cpu, rules, session.last);
       if (session.last.cycles > 0) {

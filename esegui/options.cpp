@@ -43,8 +43,8 @@ std::string registers(const Registers& r) {
 
 std::string stopLine(const Session& session) {
   return "stop: " + stopInWords(session) + " after " +
-         instructionsInWords(session.cpu.instructions) + " and " +
-         std::to_string(session.cpu.cycles) + " cycles";
+         counted(session.cpu.instructions, "instruction") + " and " +
+         counted(session.cpu.cycles, "cycle");
 }
 
 }  // namespace
@@ -135,8 +135,8 @@ int runRawImage(const std::string& image, uint16_t load, uint16_t start) {
       where = "the limit of " + std::to_string(kRawLimit) + " instructions at $" + hex4(cpu.r.pc);
       break;
   }
-  out.line("stop: " + where + " after " + instructionsInWords(cpu.instructions) + " and " +
-           std::to_string(cpu.cycles) + " cycles");
+  out.line("stop: " + where + " after " + counted(cpu.instructions, "instruction") + " and " +
+           counted(cpu.cycles, "cycle"));
   out.line(registers(cpu.r));
   return out.end(stopStatus(stop));
 }

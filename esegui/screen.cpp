@@ -16,8 +16,9 @@ constexpr uint8_t kRule = 0xC4;  // ─
 
 void put(Console& console, int column, int row, const std::string& text) {
   goTo(console, column, row);
-  // A row never reaches column 80, where the Console would carry on to the next one.
-  write(console, BoundedString(std::string_view(text).substr(0, 80 - column)));
+  // A row never reaches column 80, where the Console would carry on to the next one; a source
+  // line's control bytes are shown as glyphs, in its own cells.
+  writeGlyphs(console, BoundedString(std::string_view(text).substr(0, 80 - column)));
 }
 
 void rule(Console& console, int row) {

@@ -30,8 +30,10 @@ bool parseCount(std::string_view text, uint64_t& count) {
 // A line number of the source ("12") or, without it, an address ("$0510", "510").
 bool parseWhere(const Session& session, std::string_view text, int& address, std::string& why) {
   uint64_t number = 0;
-  if (session.sourceKnown && !text.empty() && text[0] != '$' && parseCount(text, number)) {
-    if (number > session.map.lines.size()) {
+  // With the source, digits are a line number, 0 and too many digits too: $ makes an address.
+  if (session.sourceKnown && !text.empty() &&
+      text.find_first_not_of("0123456789") == std::string_view::npos) {
+    if (!parseCount(text, number) || number > session.map.lines.size()) {
       why = "the source has " + std::to_string(session.map.lines.size()) + " lines";
       return false;
     }
@@ -101,9 +103,10 @@ bool carryOut(Session& session, std::string_view command, std::string& message, 
       message = endedInWords(session);
     } else if (session.breakpoints[session.cpu.r.pc] != 0) {
       message = "at the breakpoint on " + where(session, session.cpu.r.pc) + " after " +
-                instructionsInWords(session.cpu.instructions - before);
+                counted(session.cpu.instructions - before, "instruction");
     } else {
-      message = "ran " + instructionsInWords(session.cpu.instructions - before);
+      const uint64_t count = session.cpu.instructions - before;
+      message              = "ran " + counted(count, "instruction");
     }
   };
   uint64_t count = 0;
@@ -149,7 +152,7 @@ bool carryOut(Session& session, std::string_view command, std::string& message, 
     const bool ended = runSession(session, kStepLimit, address);
     if (!ended && session.cpu.r.pc == address) {
       message = "at " + where(session, address) + " after " +
-                instructionsInWords(session.cpu.instructions - before);
+                counted(session.cpu.instructions - before, "instruction");
     } else {
       ran(ended);
     }

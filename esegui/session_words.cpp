@@ -23,10 +23,9 @@ std::string lastInWords(const Session& session) {
 }
 
 std::string endedInWords(const Session& session) {
-  const uint64_t count = session.cpu.instructions;
   return "ended (status " + std::to_string(stopStatus(session.stop)) +
-         "): " + stopInWords(session) + "; " + instructionsInWords(count) + ", " +
-         std::to_string(session.cpu.cycles) + " cycles";
+         "): " + stopInWords(session) + "; " + counted(session.cpu.instructions, "instruction") +
+         ", " + counted(session.cpu.cycles, "cycle");
 }
 
 char byteMark(const Session& session, uint16_t address) {

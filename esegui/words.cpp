@@ -8,6 +8,10 @@ std::string hex2(unsigned value) {
   return {kDigits[(value >> 4) & 15], kDigits[value & 15]};
 }
 
+std::string counted(uint64_t count, const std::string& word) {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
 std::string hex4(unsigned value) {
   return hex2(value >> 8) + hex2(value);
 }
@@ -53,10 +57,6 @@ std::string flagLetters(uint8_t p) {
     if (text[i] != '-' && !(p & (0x80 >> i))) text[i] = static_cast<char>(text[i] - 'A' + 'a');
   }
   return text;
-}
-
-std::string instructionsInWords(uint64_t count) {
-  return std::to_string(count) + (count == 1 ? " instruction" : " instructions");
 }
 
 bool parseAddress(std::string_view text, uint16_t& address) {

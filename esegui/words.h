@@ -15,7 +15,7 @@ std::string instructionText(const Cpu& cpu, uint16_t at);
 std::string instructionBytes(const Cpu& cpu, uint16_t at);
 // "NV-BDIZC" with the letters of the flags that are clear in lower case: "nV-BdizC".
 std::string flagLetters(uint8_t p);
-// "1 instruction", "0 instructions", "2 instructions".
-std::string instructionsInWords(uint64_t count);
+// "1 instruction", "770 instructions": the count and the word, in the plural but for one.
+std::string counted(uint64_t count, const std::string& word);
 // Parses "0503", "$0503", "0x0503" or "503"; false when it is no hexadecimal address.
 bool parseAddress(std::string_view text, uint16_t& address);

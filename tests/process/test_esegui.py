@@ -53,6 +53,27 @@ def trace_and_end_of_an_example():
 
 
 @suite.test
+def one_instruction_or_record_is_counted_in_the_singular():
+    nop_rts = records([int(b) for b in "1110101001100000"])  # NOP, then the final RTS
+    cases = [
+        ("macchin.dat", nop_rts, ["--end"], 0,
+         "stop: the final RTS at $0501 after 1 instruction and 2 cycles"),
+        ("macchin.dat", nop_rts, ["--trace"], 0,
+         "stop: the final RTS at $0501 after 1 instruction and 2 cycles"),
+        ("self.bin", bytes([0x4C, 0x00, 0x04]), ["--raw", "self.bin", "--load", "0400", "--start",
+                                                 "0400"], 0, "after 1 instruction and 3 cycles"),
+        ("macchin.dat", nop_rts[:3], ["--end"], 1,
+         "macchin.dat holds 1 record and half a record, not a whole number of bytes"),
+    ]
+    for name, data, arguments, expected, said in cases:
+        with scratch_dir() as drive:
+            write_file(drive, name, data)
+            status, out, err = run_esegui(drive, *arguments)
+        expect_equal(status, expected, f"{arguments}: status")
+        expect(said in out + err, f"{arguments}: {out + err!r}")
+
+
+@suite.test
 def raw_images_run_until_the_program_counter_stays_put():
     with scratch_dir() as drive:
         # $0400: LDX #5; DEX; BNE -3; JMP $0407 (itself).
@@ -202,6 +223,82 @@ def on_a_terminal_the_memory_view_shows_what_changed():
             expect(rows[16].startswith("0600 +AA+AA+AA*AA 00"), rows[16])
             pane.keys("C-c")
             expect_equal(pane.end(), 255, "status after Ctrl-C")
+
+
+@suite.test
+def on_a_terminal_a_run_that_stops_early_shows_its_last_instruction():
+    # A run to a line or to the end shows what its last instruction did, as a counted one does.
+    cases = [
+        ("l 9", "at line 9", "last: 0504 STAabx  5 cycles  read -  wrote 0600=AA", "0600 *AA 00"),
+        ("b 10", "breakpoint on line 10", "last: 0504 STAabx  5 cycles  read -  wrote 0600=AA",
+         "0600 *AA 00"),
+        ("g", "at the breakpoint on line 10", "last: 0507 INXimp  2 cycles  read -  wrote -",
+         "0600 +AA 00"),
+        ("b 10", "no breakpoint on line 10", "last: 0507 INXimp", "0600 +AA 00"),
+        ("g", "ended (status 0)", "last: 0508 BNErel  2 cycles  read -  wrote -", "0600 +AA+AA"),
+    ]
+    with scratch_dir() as drive:
+        assembled(drive, "riempi")
+        with Pane(drive, ESEGUI) as pane:
+            start(pane)
+            pane.type("m 0600")
+            pane.keys("Enter")
+            pane.wait_until(lambda rows: rows[15].startswith("memory at $0600"), "the view")
+            for command, message, last, memory in cases:
+                pane.type(command)
+                pane.keys("Enter")
+                rows = pane.wait_until(lambda rows: rows[21].startswith(message), message)
+                expect(rows[14].startswith(last), f"{command}: {rows[14]!r}")
+                expect(rows[16].startswith(memory), f"{command}: {rows[16]!r}")
+            pane.keys("Enter")
+            expect_equal(pane.end(), 0, "status")
+
+
+@suite.test
+def on_a_terminal_line_numbers_past_the_source_are_refused():
+    # With the source, a number is a line; $ makes it an address.
+    cases = [
+        ("b 0", "b: the source has 11 lines"),
+        ("l 0", "l: the source has 11 lines"),
+        ("l 000", "l: the source has 11 lines"),
+        ("b 12", "b: the source has 11 lines"),
+        ("b 5", "b: line 5 has no code"),
+        ("b $0", "breakpoint on ($0000)"),
+    ]
+    with scratch_dir() as drive:
+        assembled(drive, "riempi")
+        with Pane(drive, ESEGUI) as pane:
+            start(pane)
+            for command, said in cases:
+                pane.type(command)
+                pane.keys("Enter")
+                rows = pane.wait_until(lambda rows: rows[21].startswith(said), said)
+                expect(rows[0].startswith("esegui   instructions 0 "), f"{command}: {rows[0]!r}")
+            pane.type("q")
+            pane.keys("Enter")
+            expect_equal(pane.end(), 0, "status")
+
+
+@suite.test
+def on_a_terminal_control_bytes_of_a_source_line_stay_in_its_cells():
+    # A line feed inside a line, backspaces and a bell are shown as their glyphs, where they
+    # stand, never acted on: the line stays on its row, the next one whole.
+    source = (b"         LDAimm  00       a\nb\r\n"
+              b"         LDXimm  00       \x08\x08XY\x07\r\n"
+              b"         RTSimp           end\r\n")
+    with scratch_dir() as drive:
+        write_file(drive, "vessanto.txt", source)
+        write_file(drive, "dicotomi.txt", shipped_table())
+        expect_equal(run_program(ASSEMBLA, drive)[0], 0, "assembla's status")
+        with Pane(drive, ESEGUI) as pane:
+            rows = start(pane)
+            expected = [" >  1 0500 A9 00             LDAimm  00       a\u25d9b",
+                        "    2 0502 A2 00             LDXimm  00       \u25d8\u25d8XY\u2022",
+                        "    3 0504 60                RTSimp           end", ""]
+            expect_equal([row[:56].rstrip() for row in rows[2:6]], expected, "the source lines")
+            pane.type("q")
+            pane.keys("Enter")
+            expect_equal(pane.end(), 0, "status")
 
 
 @suite.test

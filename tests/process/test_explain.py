@@ -170,6 +170,12 @@ def lines_are_chosen_by_number_or_range_after_the_file_or_alone():
         expect_equal([b["line"] for b in blocks(out)], expected, f"{args}: the lines")
     status, out, _, _ = explain(source, ["5"])
     expect("no code" in out.split("\n")[0] and "the constant $0600" in out, out)
+    # A range or a source without code says which lines it looked at.
+    for args, said in ((["1-5"], "no line from 1 to 5 emits code\n"),
+                       (["vessanto.txt", "2-3"], "no line from 2 to 3 emits code\n")):
+        expect_equal(explain(source, args)[:2], (0, said), f"{args}: the answer")
+    status, out, _, _ = explain(source_of([fixed("FINE", ";")]))
+    expect_equal((status, out), (0, "no line from 1 on emits code\n"), "no code at all")
 
 
 @suite.test
@@ -182,7 +188,7 @@ def statuses_are_those_of_check_and_usage_errors_are_2():
         ("a range backwards", clean, ["3-2"], TABLE, 2, "is no line number or range"),
         ("line 0", clean, ["0"], TABLE, 2, "is no line number or range"),
         ("three words", clean, ["vessanto.txt", "1", "2"], TABLE, 2, "not '2' as well"),
-        ("past the end", clean, ["2"], TABLE, 2, "vessanto.txt has no line 2, it has 1 lines"),
+        ("past the end", clean, ["2"], TABLE, 2, "vessanto.txt has no line 2, it has 1 line\n"),
         ("no table", clean, [], None, 2,
          "assembla --explain: cannot read dicotomi.txt: the file does not exist (status 2)"),
         ("no such file", clean, ["other.vss"], TABLE, 2,

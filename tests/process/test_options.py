@@ -10,6 +10,7 @@ from harness import (Suite, expect, expect_equal, program, program_env, records,
 
 ASSEMBLA = program("ASSEMBLA")
 VEDIBIT = program("VEDIBIT")
+ESEGUI = program("ESEGUI")
 suite = Suite()
 
 with open(os.path.join(source_root(), "CMakeLists.txt")) as _f:
@@ -48,13 +49,20 @@ def help_and_version_answer_on_standard_output_and_touch_nothing():
         # The usage may go on over a second line, indented, to keep within 80 columns.
         usage = " ".join(text.split("\n\n")[0].split())
         expect_equal(usage, f"usage: {name} {USAGE[name]}", f"{name} --help: the usage")
-        if name == "assembla":
-            expect(max(map(len, text.split("\n"))) <= 80, "assembla --help: wider than 80 columns")
         expect(mode in text and f"man {name}" in text, f"{name} --help names {mode} and the manual")
         expect_equal((err, after), (b"", {}), f"{name} --help: nothing else")
         status, out, err, after = run(binary, ["--version", "ignored"])
         expect_equal((status, out, err, after), (0, f"{name} {VERSION}\n".encode(), b"", {}),
                      f"{name} --version")
+
+
+@suite.test
+def every_help_text_fits_an_80_column_terminal():
+    for binary, name in ((ASSEMBLA, "assembla"), (VEDIBIT, "vedibit"), (ESEGUI, "esegui")):
+        status, out, _, _ = run(binary, ["--help"])
+        expect_equal(status, 0, f"{name} --help: status")
+        wide = [line for line in out.decode().split("\n") if len(line) > 80]
+        expect_equal(wide, [], f"{name} --help: lines wider than 80 columns")
 
 
 @suite.test
