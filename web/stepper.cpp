@@ -105,7 +105,9 @@ EMSCRIPTEN_KEEPALIVE const char* webStepState() {
       "],\"flags\":{\"names\":\"NV-BDIZC\",\"bits\":" + quoted(bits8(r.p)) +
       ",\"letters\":" + quoted(flagLetters(r.p)) + ",\"hex\":" + quoted(hex2(r.p)) +
       "},\"instructions\":" + std::to_string(cpu.instructions) +
-      ",\"cycles\":" + std::to_string(cpu.cycles) + ",\"last\":" + quoted(lastInWords(*session)) +
+      ",\"cycles\":" + std::to_string(cpu.cycles) + ",\"counts\":" +
+      quoted(counted(cpu.instructions, "instruction") + ", " + counted(cpu.cycles, "cycle")) +
+      ",\"last\":" + quoted(lastInWords(*session)) +
       ",\"ended\":" + (session->ended ? "true" : "false") +
       ",\"end\":" + quoted(session->ended ? endedInWords(*session) : "") +
       ",\"atBreakpoint\":" + (session->breakpoints[r.pc] != 0 ? "true" : "false") +

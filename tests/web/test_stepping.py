@@ -151,6 +151,11 @@ def steps_as_the_native_program_traces_them():
     DRIVER.find_element(By.ID, "step-reset").click()
     wait_until("return page.stepper.instructions === 0 && !page.stepper.ended", "the reset")
     expect_equal(js("return page.stepper.line"), 11, "the line after Reset")
+    # One step is counted in the singular, in the core's own words, blanks kept.
+    DRIVER.find_element(By.ID, "step").click()
+    wait_until("return page.stepper.instructions === 1", "one step")
+    status = DRIVER.find_element(By.ID, "step-status").text
+    expect(", 1 instruction, " in status or ": 1 instruction, " in status, f"one step in words: {status!r}")
 
 
 # Speed, and what a Run stopped at a breakpoint shows: a stop between the ticks of the timer

@@ -84,7 +84,7 @@ export function wireStepper(page, editor) {
       return s;
     }
     $('step-status').textContent = s.ended ? s.end
-      : `PC $${s.pc} ${s.instruction}: ${s.instructions} instructions, ${s.cycles} cycles` +
+      : `PC $${s.pc} ${s.instruction}: ${s.counts}` +
         (s.atBreakpoint ? ', at a breakpoint' : '');
     $('step-last').textContent = 'last: ' + s.last;
     drawRegisters(s);
