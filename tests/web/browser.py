@@ -7,9 +7,11 @@ import os
 import shutil
 import tempfile
 import threading
+import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -54,3 +56,33 @@ def close_browser(driver):
 def browser_errors(driver):
     """The errors in the browser's log since it was last read: the console's and the network's."""
     return [entry["message"] for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
+
+
+class PageCalls:
+    """What the page's tests ask of the page in one browser: a script run with `page` bound to
+    the state the page keeps for them, a wait for a state (never for a time), a file opened
+    through the page's own file input as a person picks it."""
+
+    def __init__(self, driver, scratch):
+        self.driver, self.scratch = driver, scratch
+
+    def js(self, script, *arguments):
+        return self.driver.execute_script("const page = window.assemblaPage; " + script,
+                                          *arguments)
+
+    def wait_until(self, script, what, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.js(script):
+                return
+            time.sleep(0.01)
+        raise AssertionError(f"timed out waiting for {what}")
+
+    def load_source(self, name, data):
+        path = os.path.join(self.scratch, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        checks = self.js("return page.checks")
+        self.driver.find_element(By.ID, "open").send_keys(path)
+        self.wait_until(f"return page.checks > {checks} && !page.checking",
+                        f"the findings of {name}")

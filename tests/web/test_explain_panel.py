@@ -15,7 +15,7 @@ import time
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from browser import close_browser, serve, start_browser
+from browser import PageCalls, close_browser, serve, start_browser
 from sources import TABLE, native, write_drive
 from harness import Suite, expect, expect_equal, program
 
@@ -52,17 +52,8 @@ LINES = [
 SOURCE = "".join(line + "\r\n" for line in LINES).encode()
 
 
-def js(script, *arguments):
-    return DRIVER.execute_script("const page = window.assemblaPage; " + script, *arguments)
-
-
-def wait_until(script, what, timeout=20):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if js(script):
-            return
-        time.sleep(0.01)
-    raise AssertionError(f"timed out waiting for {what}")
+CALLS = PageCalls(DRIVER, SCRATCH)
+js, wait_until = CALLS.js, CALLS.wait_until
 
 
 def native_explain(source, line, table=TABLE):

@@ -18,7 +18,7 @@ from selenium.webdriver.support.ui import Select
 
 from sources import (FAULTY, TABLE, examples, generated, native, native_screens, read_drive,
                      write_drive)
-from browser import browser_errors, close_browser, serve, start_browser
+from browser import PageCalls, browser_errors, close_browser, serve, start_browser
 from harness import Skipped, Suite, expect, expect_equal, program
 
 ASSEMBLA = program("ASSEMBLA")
@@ -33,17 +33,9 @@ SCRATCH = tempfile.mkdtemp(prefix="assembla-page-")
 DRIVER = start_browser(DOWNLOADS)
 
 
-def js(script, *arguments):
-    return DRIVER.execute_script("const page = window.assemblaPage; " + script, *arguments)
-
-
-def wait_until(script, what, timeout=20):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if js(script):
-            return
-        time.sleep(0.01)
-    raise AssertionError(f"timed out waiting for {what}")
+CALLS = PageCalls(DRIVER, SCRATCH)
+js, wait_until = CALLS.js, CALLS.wait_until
+load_source = CALLS.load_source
 
 
 def open_page():
@@ -53,16 +45,6 @@ def open_page():
     DRIVER.get(URL)
     _keys_at[0] = None
     wait_until("return page && page.ready && !page.checking", "the page")
-
-
-def load_source(name, data):
-    """Opens the file through the page's own file input, as a person picks it."""
-    path = os.path.join(SCRATCH, name)
-    with open(path, "wb") as f:
-        f.write(data)
-    checks = js("return page.checks")
-    DRIVER.find_element(By.ID, "open").send_keys(path)
-    wait_until(f"return page.checks > {checks} && !page.checking", f"the findings of {name}")
 
 
 def native_check(source):

@@ -18,7 +18,7 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
 from sources import TABLE, examples, native, write_drive
-from browser import close_browser, serve, start_browser
+from browser import PageCalls, close_browser, serve, start_browser
 from harness import Suite, expect, expect_equal, program
 
 ASSEMBLA = program("ASSEMBLA")
@@ -31,17 +31,9 @@ SCRATCH = tempfile.mkdtemp(prefix="assembla-stepping-")
 DRIVER = start_browser()
 
 
-def js(script, *arguments):
-    return DRIVER.execute_script("const page = window.assemblaPage; " + script, *arguments)
-
-
-def wait_until(script, what, timeout=20):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if js(script):
-            return
-        time.sleep(0.01)
-    raise AssertionError(f"timed out waiting for {what}")
+CALLS = PageCalls(DRIVER, SCRATCH)
+js, wait_until = CALLS.js, CALLS.wait_until
+load_source = CALLS.load_source
 
 
 def open_page(url=URL):
@@ -50,15 +42,6 @@ def open_page(url=URL):
     DRIVER.get("about:blank")  # a link to the same page would change only its address
     DRIVER.get(url)
     wait_until("return page && page.ready && !page.checking", "the page")
-
-
-def load_source(name, data):
-    path = os.path.join(SCRATCH, name)
-    with open(path, "wb") as f:
-        f.write(data)
-    checks = js("return page.checks")
-    DRIVER.find_element(By.ID, "open").send_keys(path)
-    wait_until(f"return page.checks > {checks} && !page.checking", f"the findings of {name}")
 
 
 def native_trace(source):
