@@ -30,37 +30,6 @@ SUMMARY = {
     "unknown-mode": "conosciuto nel c.o.,l indirizzamento",
 }
 
-MANGLING = b"\t\n\r\x1a #$09AFaz;*"
-
-
-def mangle(rng, lines):
-    """Some lines changed the way people get them wrong: a byte dropped, put in or changed,
-    a field shifted, a line cut, a label copied onto another line, a line end lost."""
-    out = list(lines)
-    for _ in range(rng.randrange(1, 8)):
-        i = rng.randrange(len(out))
-        text = bytearray(out[i])
-        at = rng.randrange(max(1, len(text)))
-        what = rng.randrange(8)
-        if what == 0 and text:
-            del text[at]
-        elif what == 1:
-            text.insert(at, rng.choice(MANGLING))
-        elif what == 2 and text:
-            text[at] = rng.choice(MANGLING)
-        elif what == 3:
-            text = text[:at]
-        elif what == 4:
-            text = out[rng.randrange(len(out))][:8] + text[8:]  # a label twice
-        elif what == 5:
-            text = text.replace(b"imm", b"IMM").replace(b"ass", b"pa0")
-        elif what == 6 and len(text) >= 19:
-            text[17:19] = rng.choice([b"G1", b"1G", b" 5", b"  "])
-        else:
-            text = b" " + text
-        out[i] = bytes(text)
-    return out
-
 
 def summary_tags(drive):
     """The tags of the flags that a run's summary reports."""
@@ -96,7 +65,7 @@ def the_kinds_of_error_agree_with_the_summary_on_random_sources():
     for seed in range(1, 17):
         program_lines = genprog.generate(lines=rng.randrange(20, 40), seed=seed).fixed
         lines = program_lines.split(b"\r\n")[:-1]
-        mangled = mangle(rng, lines)
+        mangled = genprog.mangle(rng, lines)
         ends = [rng.choice([b"\r\n"] * 8 + [b"\r", b"\n"]) for _ in mangled]
         full = b"".join(text + end for text, end in zip(mangled, ends))
         cut = rng.randrange(1, len(mangled))

@@ -33,41 +33,6 @@ import genprog  # noqa: E402
 with open(os.path.join(ROOT, "data", "dicotomi.txt"), "rb") as _f:
     TABLE = _f.read()
 
-MANGLING = b"\t\n\r\x1a #$09AFaz;*"
-
-
-def mangle(rng: random.Random, lines: list[bytes]) -> list[bytes]:
-    """Lines changed as people get them wrong: a byte dropped, put in or changed, a field
-    shifted, a line cut, a label copied onto another line, a mode in the wrong case."""
-    out = list(lines)
-    for _ in range(rng.randrange(1, 12)):
-        i = rng.randrange(len(out))
-        text = bytearray(out[i])
-        at = rng.randrange(max(1, len(text)))
-        what = rng.randrange(10)
-        if what == 0 and text:
-            del text[at]
-        elif what == 1:
-            text.insert(at, rng.choice(MANGLING))
-        elif what == 2 and text:
-            text[at] = rng.choice(MANGLING)
-        elif what == 3:
-            text = text[:at]
-        elif what == 4:
-            text = out[rng.randrange(len(out))][:8] + text[8:]
-        elif what == 5:
-            text = text.replace(b"imm", b"IMM").replace(b"ass", b"pa0")
-        elif what == 6 and len(text) >= 19:
-            text[17:19] = rng.choice([b"G1", b"1G", b" 5", b"  ", b"#$"])
-        elif what == 7 and len(text) >= 25:
-            text[17:25] = rng.choice([b"        ", b"L0000001", b"l0000001", b" L000001"])
-        elif what == 8:
-            text = bytes(text) + rng.choice([b"123", b"\x80\xff", b"   ;nota"])
-        else:
-            text = b" " * rng.randrange(1, 3) + text
-        out[i] = bytes(text)
-    return out
-
 
 def sources(count: int) -> list[tuple[str, dict[str, bytes]]]:
     """(name, the drive's files) for every case."""
@@ -87,7 +52,7 @@ def sources(count: int) -> list[tuple[str, dict[str, bytes]]]:
                                    labels=rng.choice(("some", "every")), seed=n + 1).fixed
         lines = program.split(b"\r\n")[:-1]
         if n % 5 != 0:
-            lines = mangle(rng, lines)
+            lines = genprog.mangle(rng, lines, wide=True)
         ends = [rng.choice([b"\r\n"] * 12 + [b"\r", b"\n", b"\n\r"]) for _ in lines]
         text = b"".join(line + end for line, end in zip(lines, ends))
         if n % 17 == 3:

@@ -470,6 +470,44 @@ def oracle_program(seed: int = 7) -> Program:
     return b.build()
 
 
+MANGLING = b"\t\n\r\x1a #$09AFaz;*"
+
+
+def mangle(rng: random.Random, lines: list[bytes], wide: bool = False) -> list[bytes]:
+    """Lines changed as people get them wrong: a byte dropped, put in or changed, a field
+    shifted, a line cut, a label copied onto another line, a mode in the wrong case. wide:
+    more changes and more kinds (a "#$" operand, a changed label operand, bytes after the
+    line, two blanks before it), for comparing two builds."""
+    out = list(lines)
+    for _ in range(rng.randrange(1, 12 if wide else 8)):
+        i = rng.randrange(len(out))
+        text = bytearray(out[i])
+        at = rng.randrange(max(1, len(text)))
+        what = rng.randrange(10 if wide else 8)
+        if what == 0 and text:
+            del text[at]
+        elif what == 1:
+            text.insert(at, rng.choice(MANGLING))
+        elif what == 2 and text:
+            text[at] = rng.choice(MANGLING)
+        elif what == 3:
+            text = text[:at]
+        elif what == 4:
+            text = out[rng.randrange(len(out))][:8] + text[8:]  # a label twice
+        elif what == 5:
+            text = text.replace(b"imm", b"IMM").replace(b"ass", b"pa0")
+        elif what == 6 and len(text) >= 19:
+            text[17:19] = rng.choice([b"G1", b"1G", b" 5", b"  "] + ([b"#$"] if wide else []))
+        elif what == 7 and wide and len(text) >= 25:
+            text[17:25] = rng.choice([b"        ", b"L0000001", b"l0000001", b" L000001"])
+        elif what == 8:
+            text = bytes(text) + rng.choice([b"123", b"\x80\xff", b"   ;nota"])
+        else:
+            text = b" " * (rng.randrange(1, 3) if wide else 1) + text
+        out[i] = bytes(text)
+    return out
+
+
 def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--lines", type=int)
