@@ -165,20 +165,22 @@ def start(pane):
     return pane.wait_until(lambda rows: rows[21].startswith("at the start"), "the first screen")
 
 
+def command(pane, text, answer, what):
+    """A command typed on the keyboard line and Enter: the screen once its message row starts
+    with answer."""
+    pane.type(text)
+    pane.keys("Enter")
+    return pane.wait_until(lambda rows: rows[21].startswith(answer), what)
+
+
 @suite.test
 def on_a_terminal_breakpoints_steps_and_the_end():
     with scratch_dir() as drive:
         assembled(drive, "moltipli")
         with Pane(drive, ESEGUI) as pane:
             start(pane)
-            pane.type("b 21")
-            pane.keys("Enter")
-            rows = pane.wait_until(lambda rows: rows[21].startswith("breakpoint on line 21"),
-                                   "the breakpoint's message")
-            pane.type("g")
-            pane.keys("Enter")
-            rows = pane.wait_until(lambda rows: rows[21].startswith("at the breakpoint on line 21"),
-                                   "the stop at the breakpoint")
+            rows = command(pane, "b 21", "breakpoint on line 21", "the breakpoint's message")
+            rows = command(pane, "g", "at the breakpoint on line 21", "the stop at the breakpoint")
             marked = [row for row in rows[2:13] if row[1] == ">"]
             expect_equal([row[:14] for row in marked], ["*> 21 0513 6A "], "the marked line")
             expect(rows[2][56:].startswith("A   $1B 00011011"), f"register A: {rows[2]!r}")
@@ -188,10 +190,7 @@ def on_a_terminal_breakpoints_steps_and_the_end():
             expect(rows[14].startswith("last: 0513 RORacc  2 cycles  read -  wrote -"), rows[14])
             pane.type("b 21")
             pane.keys("Enter")
-            pane.type("g")
-            pane.keys("Enter")
-            rows = pane.wait_until(lambda rows: rows[21].startswith("ended (status 0)"),
-                                   "the end")
+            rows = command(pane, "g", "ended (status 0)", "the end")
             expect_equal(rows[22], "Enter: end esegui".ljust(80), "the keys at the end")
             pane.keys("Enter")
             expect_equal(pane.end(), 0, "status")
@@ -206,16 +205,10 @@ def on_a_terminal_the_memory_view_shows_what_changed():
             pane.type("m 0600")
             pane.keys("Enter")
             pane.wait_until(lambda rows: rows[15].startswith("memory at $0600"), "the view")
-            pane.type("9")
-            pane.keys("Enter")
-            rows = pane.wait_until(lambda rows: rows[21].startswith("ran 9 instructions"),
-                                   "nine steps")
+            rows = command(pane, "9", "ran 9 instructions", "nine steps")
             # Three stores done, the third by the last instruction.
             expect(rows[16].startswith("0600 +AA+AA*AA 00"), rows[16])
-            pane.type("2")
-            pane.keys("Enter")
-            rows = pane.wait_until(lambda rows: rows[21].startswith("ran 2 instructions"),
-                                   "two steps")
+            rows = command(pane, "2", "ran 2 instructions", "two steps")
             expect(rows[16].startswith("0600 +AA+AA+AA 00"), rows[16])
             pane.keys("Enter")
             rows = pane.wait_until(lambda rows: rows[21].startswith("ran 1 instruction"),
