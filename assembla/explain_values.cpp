@@ -56,13 +56,7 @@ void eachPass2Line(Run& run, const std::vector<Pass1Values>& pass1,
               two.codeSlice    = done.codeSlice;
               two.records      = codeBitCount(done.codeSlice);
               if (!done.errors.unknownOpcode) opcodeFrom = line.number;
-              // The encoder leaves the bits of an earlier line for an unknown mode, and for a
-              // blank first operand column in a mode that looks a label up.
-              const OperandForm form = operandForm(columns(line.padded, kModeColumns));
-              const bool looked  = form == OperandForm::absolute || form == OperandForm::pageZero;
-              const bool carried = form == OperandForm::unknown ||
-                                   (looked && line.padded.bytes[offsetOf(kOperandColumns)] == ' ');
-              if (!carried) operandFrom = line.number;
+              if (!done.operandCarried) operandFrom = line.number;
               two.opcodeFrom  = opcodeFrom;
               two.operandFrom = operandFrom;
               each(values);

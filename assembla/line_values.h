@@ -68,6 +68,9 @@ struct Pass2Line {
   BoundedString operandBits{16};
   BoundedString listing{60};    // the listing's line: the source, three blanks, the bits
   BoundedString codeSlice{24};  // the bits that go to the bit file, blanks past them
+  // The operand bits are the line before's: an unknown mode, or a blank first operand column
+  // in a mode that looks a label up.
+  bool operandCarried = false;
 };
 
 // Pass 1's work on one line: its label defined in the table at address, and its size.

@@ -38,7 +38,10 @@ void writeDigits(uint8_t* out, unsigned value, int count) {
 
 void encodeAbsolute(const SymbolTable& symbols, const BoundedString& operandField,
                     Pass2Line& line) {
-  if (characterAt(operandField, 1) == ' ') return;
+  if (characterAt(operandField, 1) == ' ') {
+    line.operandCarried = true;
+    return;
+  }
   const IndexSlot* label = findLabel(symbols, operandField);
   if (label == nullptr) line.errors.unknownOperand = true;
   const auto value = static_cast<uint16_t>(label == nullptr ? 0 : label->value);
@@ -88,6 +91,7 @@ void encodeOperand(const SymbolTable& symbols, const BoundedString& opcodeField,
     switch (mode->form) {
       case OperandForm::unknown:
         line.errors.unknownMode = true;
+        line.operandCarried     = true;
         break;
       case OperandForm::none:
         assignField<16>(line.operandBits, kSixteenBlanks);
@@ -105,4 +109,5 @@ void encodeOperand(const SymbolTable& symbols, const BoundedString& opcodeField,
     return;
   }
   line.errors.unknownMode = true;
+  line.operandCarried     = true;
 }
