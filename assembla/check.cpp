@@ -844,8 +844,8 @@ void findOperandFaults(Check& check, const LineSeen& seen, const KeyInTable& inT
       addTraps(check, line, unknownOperandNotes(seen.trapLine, check.known));
     }
   }
-  const bool blankOperand =
-      (form == OperandForm::absolute || form == OperandForm::pageZero) && operand.bytes[0] == ' ';
+  // Carried bits with a known mode: a blank first column where a label is looked up.
+  const bool blankOperand = seen.done.operandCarried && !flags.unknownMode;
   if (flags.pageZeroMismatch && blankOperand) {
     add(check, line, kOperandColumn, Text::pageZeroBlank,
         {shown(modeCode, true), operandBitsShown(seen.before.operandBits), emitted(codeSlice)});
