@@ -78,6 +78,21 @@ class PageCalls:
             time.sleep(0.01)
         raise AssertionError(f"timed out waiting for {what}")
 
+    def editor_text(self):
+        """The editor's text, its lines ended with LF."""
+        return self.js("return page.editor.text")
+
+    def put_cursor(self, position, scroll=True):
+        """The editor's cursor at a position of its text, in sight, as a click there puts it."""
+        self.js("const view = page.editor.view; view.focus(); view.dispatch({selection: "
+                "{anchor: arguments[0]}, scrollIntoView: arguments[1]})", position, scroll)
+
+    def line_number(self, line):
+        """The element of a line's number in the editor's gutter."""
+        return self.driver.find_element(
+            By.XPATH, "//*[@id='editor']//*[contains(@class, 'cm-lineNumbers')]"
+            f"/*[contains(@class, 'cm-gutterElement') and text()='{line}']")
+
     def load_source(self, name, data):
         path = os.path.join(self.scratch, name)
         with open(path, "wb") as f:

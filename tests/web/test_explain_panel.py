@@ -194,18 +194,16 @@ def the_panel_follows_what_is_typed_on_the_line():
 def a_source_opened_is_explained_from_its_first_line():
     """Where a file or an example is opened, the cursor and the view are at its start, and the
     panel explains its first line, however far down the source before it was seen."""
-    area = DRIVER.find_element(By.ID, "source")
-    DRIVER.execute_script("arguments[0].focus(); arguments[0].setSelectionRange(arguments[1], "
-                          "arguments[1]); arguments[0].scrollTop = arguments[0].scrollHeight",
-                          area, len(area.get_attribute("value")))
+    CALLS.put_cursor(len(CALLS.editor_text()))
+    js("const box = page.editor.view.scrollDOM; box.scrollTop = box.scrollHeight")
     path = os.path.join(SCRATCH, "kinds.txt")
     explained = js("return page.explanations")
     DRIVER.find_element(By.ID, "open").send_keys(path)
     wait_until(f"return page.explanations > {explained} && !page.explaining && !page.checking",
                "the opened file's explanation")
     expect_equal(js("return [page.explained.lines.length && page.explained.lines[0].line,"
-                    "document.getElementById('source').selectionStart,"
-                    "document.getElementById('source').scrollTop]"), [1, 0, 0],
+                    "page.editor.view.state.selection.main.head,"
+                    "page.editor.view.scrollDOM.scrollTop]"), [1, 0, 0],
                  "the line explained, the cursor and the view")
     expect_panel_says(1, SOURCE, "the first line")
 
@@ -221,7 +219,7 @@ def the_panel_follows_another_table():
     DRIVER.find_element(By.ID, "open-table").send_keys(path)
     wait_until("return !page.explaining && page.explained.lines[0].digits.startsWith('11111111')",
                "the line explained with the other table")
-    source = js("return document.getElementById('source').value").replace("\n", "\r\n").encode()
+    source = CALLS.editor_text().replace("\n", "\r\n").encode()
     expect_panel_says(3, source, "with the other table", table)
     DRIVER.find_element(By.ID, "shipped-table").click()
     wait_until("return !page.explaining && page.explained.lines[0].digits.startsWith('10101001')",

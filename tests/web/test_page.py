@@ -150,7 +150,7 @@ def findings_show_their_blanks_and_the_page_its_help():
     expect_equal(js("return document.getElementById('source-name').textContent"), "blanks.txt",
                  "the header's name of an opened file")
     # The comment line's columns 18-33 are one remark, not an operand and a comment.
-    remark = js("const line = document.querySelectorAll('#highlight .line')[2];"
+    remark = js("const line = document.querySelectorAll('#editor .cm-line')[2];"
                 "return Array.from(line.children, (s) => [s.className, s.textContent])")
     expect_equal(remark, [["f-label", "FINE    "], ["f-mnemonic", ";  "], ["f-mode", "   "],
                           ["f-comment", "end of the code"]], "the comment line's colours")
@@ -158,7 +158,7 @@ def findings_show_their_blanks_and_the_page_its_help():
     area.send_keys(Keys.END, " changed")
     expect_equal(js("return document.getElementById('source-name').textContent"),
                  "blanks.txt, changed", "the name of a changed file")
-    DRIVER.execute_script("arguments[0].select()", area)
+    area.send_keys(Keys.CONTROL, "a")
     area.send_keys(Keys.DELETE, "         RTSimp")
     expect_equal(js("return document.getElementById('source-name').textContent"), "vessanto.txt",
                  "the name once all of the file's text is replaced")
@@ -200,26 +200,28 @@ def interrupt_at_a_page():
     expect_equal(js("return page.state"), "done", "no vedibit after a stop")
 
 
-# The time from each key (its event's own time) to the first frame drawn after its input,
-# in window.echoes, for the text area given.
+# The time from each key (its event's own time) to the first frame drawn after the key changed
+# what the element shows (its text, or a text area's value), in window.echoes.
 ECHO_PROBE = """
 const area = arguments[0];
 window.echoes = [];
 let typedAt = null;
-area.addEventListener('keydown', (event) => { typedAt = event.timeStamp; }, true);
-area.addEventListener('input', () => {
+const echoed = () => {
+  if (typedAt === null) return;
   const at = typedAt;
+  typedAt = null;
   requestAnimationFrame(() => setTimeout(() => window.echoes.push(performance.now() - at), 0));
-});
+};
+area.addEventListener('keydown', (event) => { typedAt = event.timeStamp; }, true);
+area.addEventListener('input', echoed);
+new MutationObserver(echoed).observe(area, { subtree: true, childList: true, characterData: true });
 """
 
 
-def echo_times(area, position, keys):
-    """The keys typed into area from position as a person types, one every tenth of a second
-    whatever the page is doing: the times from each to its echo."""
+def echo_times(area, keys):
+    """The keys typed into area as a person types, one every tenth of a second whatever the
+    page is doing: the times from each to its echo."""
     js(ECHO_PROBE, area)
-    DRIVER.execute_script("arguments[0].focus(); arguments[0].setSelectionRange(arguments[1], "
-                          "arguments[1]);", area, position)
     for key in keys:
         area.send_keys(key)
         time.sleep(0.1)
@@ -232,22 +234,21 @@ def echo_times(area, position, keys):
 def typing_in_a_long_source_echoes_at_once_while_the_findings_follow():
     lines = 100_000
     source = b"".join(b"         LDAimm  00\r\n" for _ in range(lines))
-    text = source.decode().replace("\r\n", "\n")
     middle = lines // 2
     end_of_middle = 20 * middle - 1  # each line is 19 columns and its LF
     open_page()
-    # What the browser's own text area takes for the same text and keys, beside the editor's.
-    bare = js("const a = document.createElement('textarea'); a.spellcheck = false;"
-              "a.wrap = 'off'; a.className = 'bare'; a.style.cssText = 'position: fixed; "
-              "left: 0; top: 0; width: 600px; height: 400px'; a.value = arguments[0];"
-              "document.body.append(a); return a;", text)
-    own = echo_times(bare, end_of_middle, list("abcdefgh"))
-    js("arguments[0].remove()", bare)
+    # What a key takes in a small text area of the browser's own: how busy the machine is.
+    small = js("const a = document.createElement('textarea'); a.style.cssText = 'position: fixed;"
+               " left: 0; top: 0; width: 300px; height: 100px'; document.body.append(a);"
+               " a.focus(); return a;")
+    own = echo_times(small, list("abcdefgh"))
+    js("arguments[0].remove()", small)
     load_source("long.txt", source)
+    CALLS.put_cursor(end_of_middle)
     area = DRIVER.find_element(By.ID, "source")
     # The end of a line in the middle: the remark columns; then a shift of the line after.
     typed = "       nota"
-    echoes = echo_times(area, end_of_middle, list(typed) + [Keys.DOWN, Keys.HOME, "X"])
+    echoes = echo_times(area, list(typed) + [Keys.DOWN, Keys.HOME, "X"])
     median, own_median = echoes[len(echoes) // 2], own[len(own) // 2]
     expect(len(echoes) == len(typed) + 1, f"an echo for every key: {echoes}")
     # The findings follow the last key.
@@ -257,38 +258,37 @@ def typing_in_a_long_source_echoes_at_once_while_the_findings_follow():
     edited = b"\r\n".join(edited)
     wait_until("return !page.checking", "the findings of the last key", timeout=60)
     expect_findings(edited, "the edited long source")
-    if own_median > 300:
-        # The page and its worker then share too little of the machine to be timed at all.
-        raise Skipped(f"the text area alone takes {own_median:.0f} ms a key: the machine is too "
-                      "loaded to time the page's keys (the findings followed them)")
-    # The check runs beside the typing: a key costs the page at most 60 ms more than it costs
-    # the text area itself (some 150 ms for 100,000 lines on a machine of the tests; a page
-    # that checks on its own thread took 70 to 80 ms more), or two fifths more where a loaded
-    # machine slows both.
-    expect(median <= own_median + max(60, own_median * 0.4),
-           f"the median key takes {median:.0f} ms to its echo, the text area alone "
-           f"{own_median:.0f} ms: {echoes}")
+    if own_median > 30:
+        # Then the page and its worker share too little of the machine to be timed at all.
+        raise Skipped(f"a small text area alone takes {own_median:.0f} ms a key: the machine is "
+                      "too loaded to time the page's keys (the findings followed them)")
+    # The editor keeps only the lines in sight in the page, and the check runs beside it.
+    expect(median <= 50, f"the median key takes {median:.0f} ms to its echo (a small text "
+           f"area {own_median:.0f} ms): {echoes}")
 
 
 @suite.test
 def line_numbers_of_a_long_source_are_whole():
     open_page()
     load_source("long.txt", b"".join(b"         NOPimp\r\n" for _ in range(100_000)))
-    DRIVER.execute_script("const a = document.getElementById('source'); a.focus();"
-                          "a.setSelectionRange(a.value.length, a.value.length);"
-                          "a.scrollTop = a.scrollHeight;")
-    wait_until("return document.querySelector('#gutter div:last-child').textContent === '100001'",
-               "the last line numbers drawn")
-    box = js("const box = document.getElementById('gutter-box');"
-             "return [box.scrollWidth, box.clientWidth]")
-    expect(box[0] <= box[1], f"the numbers, {box[0]} pixels wide, fit the gutter's {box[1]}")
+    CALLS.put_cursor(len(CALLS.editor_text()))
+    number = CALLS.line_number(100_001)
+    width = js("return [arguments[0].scrollWidth, arguments[0].clientWidth]", number)
+    expect(width[0] <= width[1], f"the number, {width[0]} pixels wide, fits its {width[1]}")
+    # The ruler's columns stay over the text's, however wide the numbers.
+    lefts = js("const ruler = document.getElementById('ruler').getBoundingClientRect().left;"
+               "const line = document.querySelector('#editor .cm-line');"
+               "const first = document.createTreeWalker(line, NodeFilter.SHOW_TEXT).nextNode();"
+               "const text = document.createRange(); text.setStart(first, 0); text.setEnd(first, 1);"
+               "return [ruler, text.getBoundingClientRect().left]")
+    expect(abs(lefts[0] - lefts[1]) < 1, f"the ruler at {lefts[0]}, the text at {lefts[1]}")
 
 
 @suite.test
 def a_pasted_source_of_long_lines_leaves_the_editor_in_sight():
     open_page()
     area = DRIVER.find_element(By.ID, "source")
-    DRIVER.execute_script("arguments[0].focus(); arguments[0].select()", area)
+    area.send_keys(Keys.CONTROL, "a")
     checks = js("return page.checks")
     pasted = "".join(f"         LDAimm  {i % 256:02X}      a remark far too long for it\n"
                      for i in range(3000))
@@ -304,18 +304,17 @@ def a_pasted_source_of_long_lines_leaves_the_editor_in_sight():
 def editor_columns_and_reload():
     open_page()
     area = DRIVER.find_element(By.ID, "source")
-    DRIVER.execute_script("arguments[0].select()", area)
+    area.send_keys(Keys.CONTROL, "a")
     area.send_keys(Keys.DELETE)
     # Tab goes to the next field's column with blanks; a line stops at 33 columns.
     area.send_keys("START", Keys.TAB, "LDAimm", Keys.TAB, "01", Keys.TAB, "commento", Keys.ENTER,
                    Keys.TAB, "RTSimp", Keys.TAB, Keys.TAB, "fine della riga lunga")
     typed = "START    LDAimm  01      commento\n         RTSimp          fine del"
-    expect_equal(area.get_attribute("value"), typed, "the typed source")
+    expect_equal(CALLS.editor_text(), typed, "the typed source")
     wait_until("return !page.checking && page.summary.includes('0 errors')", "a clean check")
     DRIVER.refresh()
     wait_until("return page && page.ready && !page.checking", "the reloaded page's findings")
-    area = DRIVER.find_element(By.ID, "source")
-    expect_equal(area.get_attribute("value"), typed, "the source after a reload")
+    expect_equal(CALLS.editor_text(), typed, "the source after a reload")
     expect_findings(typed.replace("\n", "\r\n").encode() + b"\r\n", "the kept source")
 
 
@@ -336,18 +335,16 @@ def lf_files_faulty_lines_and_clicks():
     wait_until(f"return page.checks > {checks} && !page.checking", "the findings of a dropped file")
     expect("dropped.txt: LF" in DRIVER.find_element(By.ID, "note").text, "the word on a drop")
     expect_findings(FAULTY, "a dropped file")
-    expect(js("return document.getElementById('source').value.startsWith("
+    expect(js("return page.editor.text.startsWith("
               "'INIZIO   LDAimm  G1      perch\u00e8\\n')"), "the dropped file's first line")
     load_source("faulty.txt", FAULTY)
     findings = DRIVER.find_elements(By.CSS_SELECTOR, "#findings li")
     for item in findings:
         line, column = int(item.get_attribute("data-line")), int(item.get_attribute("data-column"))
-        marked = DRIVER.find_elements(By.CSS_SELECTOR, f"#gutter div[data-line='{line}']")
-        expect("mark-" in marked[0].get_attribute("class"), f"a mark on line {line}")
+        marked = CALLS.line_number(line)
+        expect("mark-" in marked.get_attribute("class"), f"a mark on line {line}")
         item.click()
-        at = js("const a = document.getElementById('source'); const before = "
-                "a.value.slice(0, a.selectionStart); return [before.split('\\n').length, "
-                "a.selectionStart - before.lastIndexOf('\\n')]")
+        at = js("const at = page.editor.cursor(); return [at.line, at.column]")
         expect_equal(at, [line, column], "the cursor after a click on a finding")
 
 

@@ -73,7 +73,7 @@ def shown():
 
 
 def gutter(line):
-    return DRIVER.find_element(By.CSS_SELECTOR, f"#gutter div[data-line='{line}']")
+    return CALLS.line_number(line)
 
 
 def run_assembler():
@@ -172,24 +172,64 @@ def run_stops_at_a_breakpoint_at_every_speed():
                      (21, first), f"{what}: where Run stopped")
 
 
+def marked(kind):
+    """The numbers of the lines whose number carries a mark of kind ("pc", "bp")."""
+    return js("return Array.from(document.querySelectorAll('#editor .cm-lineNumbers "
+              f".cm-gutterElement.{kind}'), (e) => Number(e.textContent))")
+
+
+@suite.test
+def the_stepping_marks_stay_on_their_lines_as_the_source_is_edited():
+    source = dict(examples())["moltipli.txt"]
+    open_page()
+    load_source("moltipli.txt", source)
+    run_assembler()
+    expect_equal(marked("pc"), [11], "PC's line at the start")
+    # A line typed above them all: the program stepped is the one assembled, its lines one down.
+    area = DRIVER.find_element(By.ID, "source")
+    area.click()
+    area.send_keys(Keys.CONTROL, Keys.HOME)
+    area.send_keys("NUOVA", Keys.ENTER)
+    wait_until("return page.editor.text.startsWith('NUOVA\\n')", "the line typed")
+    expect_equal(marked("pc"), [12], "PC's line once a line is typed above it")
+    gutter(22).click()
+    wait_until("return page.stepper.breakpoints.includes(21)", "the breakpoint on line 21 as assembled")
+    expect_equal(marked("bp"), [22], "the breakpoint's mark on the line clicked")
+    DRIVER.find_element(By.ID, "step").click()
+    wait_until("return page.stepper.instructions === 1", "a step")
+    expect_equal(marked("pc"), [js("return page.stepper.line") + 1], "PC's line after a step")
+    # A new Run ends the session of the last one, also when it is stopped before its end.
+    interrupt = lambda: ActionChains(DRIVER).key_down(Keys.CONTROL).send_keys("c").key_up(Keys.CONTROL).perform()  # noqa: E731
+    DRIVER.find_element(By.ID, "terminal").click()
+    interrupt()  # vedibit, still showing the bit file
+    wait_until("return page.state === 'done'", "vedibit's stop")
+    DRIVER.find_element(By.ID, "run").click()
+    wait_until("return page.state === 'assembla' && page.screen.waiting", "the new run's first page")
+    expect(not DRIVER.find_element(By.ID, "step-pane").is_displayed(), "the old session put away")
+    interrupt()
+    wait_until("return page.state === 'done'", "the stop")
+    expect_equal((marked("pc"), marked("bp")), ([], []), "no marks of the old session")
+    expect(not DRIVER.find_element(By.ID, "step-pane").is_displayed(), "no session after the stop")
+
+
 @suite.test
 def a_share_link_opens_its_source():
     source = dict(examples())["somma16.txt"]
     open_page()
     load_source("somma16.txt", source)
-    text = DRIVER.find_element(By.ID, "source").get_attribute("value")
+    text = CALLS.editor_text()
     DRIVER.find_element(By.ID, "share").click()
     link = DRIVER.find_element(By.ID, "share-link").get_attribute("value")
     expect(link.startswith(URL) and "#source=" in link, f"the link {link!r}")
     DRIVER.find_element(By.ID, "share-copy").click()
     # A page opened from the link, and the open page sent to it.
     open_page(link)
-    expect_equal(DRIVER.find_element(By.ID, "source").get_attribute("value"), text,
+    expect_equal(CALLS.editor_text(), text,
                  "the source the link opens")
     open_page()
-    expect(DRIVER.find_element(By.ID, "source").get_attribute("value") != text, "another source")
+    expect(CALLS.editor_text() != text, "another source")
     DRIVER.execute_script("window.location.hash = arguments[0]", link.split("#", 1)[1])
-    wait_until(f"return document.getElementById('source').value === {json.dumps(text)}",
+    wait_until(f"return page.editor.text === {json.dumps(text)}",
                "the source of the link in the open page")
 
 
@@ -202,11 +242,11 @@ def a_source_opened_from_a_link_keeps_its_edits_on_a_reload():
     area = DRIVER.find_element(By.ID, "source")
     area.send_keys(Keys.CONTROL, Keys.END)
     area.send_keys("         NOPimp")
-    edited = area.get_attribute("value")
+    edited = CALLS.editor_text()
     wait_until("return !page.checking && page.findings !== undefined", "the edit's check")
     DRIVER.refresh()
     wait_until("return page && page.ready && !page.checking", "the reloaded page")
-    expect_equal(DRIVER.find_element(By.ID, "source").get_attribute("value"), edited,
+    expect_equal(CALLS.editor_text(), edited,
                  "the source after a reload")
 
 
@@ -224,7 +264,7 @@ def the_link_shown_is_always_of_the_source_in_the_editor():
     open_page()
     area = DRIVER.find_element(By.ID, "source")
     DRIVER.find_element(By.ID, "share").click()
-    expect_equal(source_shown_in_link(), area.get_attribute("value"), "the link made")
+    expect_equal(source_shown_in_link(), CALLS.editor_text(), "the link made")
     # A key, another file and an example each change the source: an older link is no longer shown.
     changes = [
         ("a key", lambda: (area.send_keys(Keys.CONTROL, Keys.END), area.send_keys("X"))),
@@ -237,7 +277,7 @@ def the_link_shown_is_always_of_the_source_in_the_editor():
         change()
         wait_until("return !page.checking", f"{what}: the check")
         shown = source_shown_in_link()
-        expect(shown is None or shown == area.get_attribute("value"),
+        expect(shown is None or shown == CALLS.editor_text(),
                f"after {what}: the link shown carries {shown!r}")
 
 

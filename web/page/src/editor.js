@@ -1,160 +1,289 @@
-// The source editor: a text area over a coloured copy of its text, a ruler, line numbers and
-// the marks of the findings; Tab goes to the next field's column with blanks.
-import { LINE_COLUMNS, RULER, cutLongLines, nextStop, previousStop, runsOf } from './columns.js';
+// The source editor: the text coloured by field, a ruler, line numbers and the marks of the
+// findings and of the stepping; Tab goes to the next field's column with blanks. Only the
+// lines in sight are in the page, so a source of 100,000 lines types as fast as one of thirty.
+import { ChangeSet, EditorSelection, EditorState, RangeSet, StateEffect, StateField } from '@codemirror/state';
+import {
+  Decoration, EditorView, GutterMarker, ViewPlugin, gutterLineClass, highlightSpecialChars, keymap,
+  lineNumbers,
+} from '@codemirror/view';
+import { cursorLineStart, defaultKeymap, history, historyKeymap, selectLineStart } from '@codemirror/commands';
+import { LINE_COLUMNS, RULER, nextStop, previousStop, runsOf } from './columns.js';
 
-function escapeHtml(text) {
-  return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+// ---- The marks: the findings' worst severity and the stepping's, each on its line ----------
+
+const RANK = { error: 3, warning: 2, note: 1 };
+const setFindings = StateEffect.define();  // Map: line (from 1) -> severity
+const setStepping = StateEffect.define();  // {line, breakpoints: [lines]}, of the current text
+
+class LineClass extends GutterMarker {
+  constructor(name) {
+    super();
+    this.elementClass = name;
+  }
+  eq(other) { return other.elementClass === this.elementClass; }
+}
+const GUTTER = new Map(['mark-error', 'mark-warning', 'mark-note', 'pc', 'bp'].map((k) => [k, new LineClass(k)]));
+const LINE = new Map(['mark-error', 'mark-warning', 'mark-note', 'pc'].map((k) => [k, Decoration.line({ class: k })]));
+
+// Each line's classes as two range sets, the gutter's and the line's own, which follow the
+// text as it is edited until the next marks of their kind replace them.
+function marksOf(doc, classesOf) {
+  const gutter = [], line = [];
+  for (const [number, names] of classesOf) {
+    if (number < 1 || number > doc.lines) continue;
+    const from = doc.line(number).from;
+    for (const name of names) {
+      gutter.push(GUTTER.get(name).range(from));
+      if (LINE.has(name)) line.push(LINE.get(name).range(from));
+    }
+  }
+  return { gutter: RangeSet.of(gutter, true), line: Decoration.set(line, true) };
 }
 
-// parts: {ruler, gutter, highlight, area} elements. onChange(text, cutLines) after every edit.
-export function makeEditor(parts, onChange) {
-  const { ruler, gutter, highlight, area } = parts;
-  ruler.textContent = RULER.join('\n');
-  let marks = new Map();  // line (from 1) -> 'error' | 'warning' | 'note'
-  let step = { line: 0, breakpoints: new Set() };  // the stepping's line of PC and breakpoints
-
-  // Only the lines in sight are coloured and numbered: a source of 30,000 lines types as
-  // fast as one of thirty.
-  const kSpare = 20;  // lines drawn above and below the sight, for scrolling
-  function render() {
-    paint();
-  }
-
-  // Lines first to first + count - 1 (from 0) of the text, found from line end to line end
-  // without cutting the whole text up.
-  function linesOf(first, count) {
-    const text = area.value;
-    let start = 0;
-    for (let line = 0; line < first && start >= 0; ++line) {
-      const end = text.indexOf('\n', start);
-      start = end < 0 ? -1 : end + 1;
-    }
-    const shown = [];
-    while (start >= 0 && shown.length < count) {
-      const end = text.indexOf('\n', start);
-      shown.push(text.slice(start, end < 0 ? text.length : end));
-      start = end < 0 ? -1 : end + 1;
-    }
-    return shown;
-  }
-
-  // Asked once: reading the style at every key would lay the whole text out again first.
-  let lineHeightKnown = 0;
-  const lineHeightOf = () => lineHeightKnown || (lineHeightKnown = parseFloat(getComputedStyle(area).lineHeight) || 18);
-
-  function paint() {
-    const lineHeight = lineHeightOf();
-    const first = Math.max(0, Math.floor(area.scrollTop / lineHeight) - kSpare);
-    const shown = linesOf(first, Math.ceil(area.clientHeight / lineHeight) + 2 * kSpare);
-    highlight.innerHTML = shown.map((line, i) => {
-      const mark = marks.get(first + i + 1);
-      const runs = runsOf(line).map((run) =>
-        run.field ? `<span class="f-${run.field}">${escapeHtml(run.text)}</span>` : escapeHtml(run.text));
-      const pc = step.line === first + i + 1 ? ' pc' : '';
-      return `<span class="line${mark ? ' mark-' + mark : ''}${pc}">${runs.join('')}\n</span>`;
-    }).join('');
-    gutter.innerHTML = shown.map((_, i) => {
-      const mark = marks.get(first + i + 1);
-      const line = first + i + 1;
-      const kinds = [mark ? 'mark-' + mark : '', step.line === line ? 'pc' : '',
-        step.breakpoints.has(line) ? 'bp' : ''].filter(Boolean).join(' ');
-      return `<div data-line="${line}"${kinds ? ` class="${kinds}"` : ''}>${line}</div>`;
-    }).join('');
-    const top = first * lineHeight - area.scrollTop;
-    highlight.style.transform = `translate(${-area.scrollLeft}px, ${top}px)`;
-    gutter.style.transform = `translateY(${top}px)`;
-  }
-
-  // The line and column (from 1) of a position in the text, counted without copying the text
-  // before it: the cursor is asked for at every key.
-  function place(position) {
-    const text = area.value;
-    let line = 1, start = 0;
-    for (let end = text.indexOf('\n'); end >= 0 && end < position; end = text.indexOf('\n', end + 1)) {
-      line += 1;
-      start = end + 1;
-    }
-    return { line, column: position - start + 1, start };
-  }
-
-  function changed() {
-    const start = area.selectionStart;
-    const { text, cut } = cutLongLines(area.value);
-    if (cut.length) {
-      // The cursor keeps its line and column, within the cut line.
-      const at = place(start);
-      area.value = text;
-      const lineStart = text.split('\n').slice(0, at.line - 1).join('\n').length + (at.line > 1 ? 1 : 0);
-      const position = lineStart + Math.min(at.column - 1, LINE_COLUMNS);
-      area.setSelectionRange(position, position);
-    }
-    render();
-    onChange(area.value, cut);
-  }
-
-  function tab(backwards) {
-    const position = area.selectionStart;
-    const at = place(position);
-    const lineEnd = area.value.indexOf('\n', position);
-    const line = area.value.slice(at.start, lineEnd < 0 ? area.value.length : lineEnd);
-    const target = backwards ? previousStop(at.column) : nextStop(at.column);
-    if (target === null) return;
-    if (target - 1 > line.length) {
-      // Blanks up to the field: the same edit as typing them, so that undo takes it back.
-      area.setSelectionRange(at.start + line.length, at.start + line.length);
-      const blanks = ' '.repeat(target - 1 - line.length);
-      if (!document.execCommand('insertText', false, blanks)) {
-        area.setRangeText(blanks, area.selectionStart, area.selectionStart, 'end');
-        changed();
-      }
-    } else {
-      area.setSelectionRange(at.start + target - 1, at.start + target - 1);
-    }
-  }
-
-  area.addEventListener('input', changed);
-  area.addEventListener('scroll', paint);
-  area.addEventListener('keydown', (event) => {
-    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) {
-      event.preventDefault();
-      tab(event.shiftKey);
-    }
+// A kind of marks: set by effect, drawn by classesOf(value) (line -> class names).
+function marksField(effect, classesOf) {
+  return StateField.define({
+    create: () => ({ gutter: RangeSet.empty, line: Decoration.none }),
+    update(value, tr) {
+      for (const e of tr.effects) if (e.is(effect)) return marksOf(tr.state.doc, classesOf(e.value));
+      if (!tr.docChanged) return value;
+      return { gutter: value.gutter.map(tr.changes), line: value.line.map(tr.changes) };
+    },
+    provide: (field) => [
+      gutterLineClass.from(field, (value) => value.gutter),
+      EditorView.decorations.from(field, (value) => value.line),
+    ],
   });
+}
+
+const findingMarks = marksField(setFindings, (worst) => new Map([...worst].map(([line, severity]) => [line, ['mark-' + severity]])));
+const stepMarks = marksField(setStepping, (step) => {
+  const classes = new Map(step.breakpoints.map((line) => [line, ['bp']]));
+  if (step.line) classes.set(step.line, [...(classes.get(step.line) || []), 'pc']);
+  return classes;
+});
+
+// ---- The fields' colours, for the lines in sight -------------------------------------------
+
+const FIELD = new Map();
+const fieldMark = (field) => FIELD.get(field) || FIELD.set(field, Decoration.mark({ class: 'f-' + field })).get(field);
+
+function fieldsInSight(view) {
+  const marks = [];
+  for (const { from, to } of view.visibleRanges) {
+    for (let at = from; at <= to;) {
+      const line = view.state.doc.lineAt(at);
+      let column = line.from;
+      for (const run of runsOf(line.text)) {
+        if (run.field) marks.push(fieldMark(run.field).range(column, column + run.text.length));
+        column += run.text.length;
+      }
+      at = line.to + 1;
+    }
+  }
+  return Decoration.set(marks);
+}
+
+const fieldColours = ViewPlugin.fromClass(class {
+  constructor(view) { this.decorations = fieldsInSight(view); }
+  update(update) {
+    if (update.docChanged || update.viewportChanged) this.decorations = fieldsInSight(update.view);
+  }
+}, { decorations: (plugin) => plugin.decorations });
+
+// ---- Editing: lines cut at the last column, Tab to the fields ------------------------------
+
+// A line that an edit makes longer than the source's columns is cut to them, in the same
+// edit, so that undo takes both back; cutLines receives the numbers of the lines cut.
+function cutAtLastColumn(cutLines) {
+  return EditorState.transactionFilter.of((tr) => {
+    if (!tr.docChanged) return tr;
+    const doc = tr.newDoc, cuts = [], numbers = [];
+    tr.changes.iterChangedRanges((fromA, toA, fromB, toB) => {
+      for (let at = fromB; at <= toB;) {
+        const line = doc.lineAt(at);
+        if (line.length > LINE_COLUMNS && numbers[numbers.length - 1] !== line.number) {
+          cuts.push({ from: line.from + LINE_COLUMNS, to: line.to });
+          numbers.push(line.number);
+        }
+        at = line.to + 1;
+      }
+    });
+    if (!cuts.length) return tr;
+    cutLines.push(...numbers);
+    return [tr, { changes: cuts, sequential: true }];
+  });
+}
+
+// Tab and Shift-Tab: to the next (previous) field's first column; past the line's end, blanks
+// up to it, typed as any blanks are.
+function tabTo(backwards) {
+  return (view) => {
+    const head = view.state.selection.main.head;
+    const line = view.state.doc.lineAt(head);
+    const target = backwards ? previousStop(head - line.from + 1) : nextStop(head - line.from + 1);
+    if (target === null) return true;
+    const at = line.from + target - 1;
+    if (target - 1 > line.length) {
+      view.dispatch({
+        changes: { from: line.to, insert: ' '.repeat(target - 1 - line.length) },
+        selection: EditorSelection.cursor(at), scrollIntoView: true, userEvent: 'input.type',
+      });
+    } else {
+      view.dispatch({ selection: EditorSelection.cursor(at), scrollIntoView: true, userEvent: 'select' });
+    }
+    return true;
+  };
+}
+
+// The whole lines that an edit touched, as they were and as they are: {before, after}, each
+// line once.
+function linesReplaced(update) {
+  const before = [], after = [];
+  const take = (doc, from, to, lines) => {
+    for (let at = from; at <= to;) {
+      const line = doc.lineAt(at);
+      if (lines.last !== line.number) lines.push(line.text);
+      lines.last = line.number;
+      at = line.to + 1;
+    }
+  };
+  update.changes.iterChangedRanges((fromA, toA, fromB, toB) => {
+    take(update.startState.doc, fromA, toA, before);
+    take(update.state.doc, fromB, toB, after);
+  });
+  return { before, after };
+}
+
+// ---- The editor ----------------------------------------------------------------------------
+
+// parts: {ruler, box} elements (the editor is drawn in box; its text's element has the id
+// "source"). onChange(cutLines, {before, after}) after every edit of the text, with the lines
+// it cut and the lines it replaced (linesReplaced); the text is then editor.text.
+export function makeEditor(parts, onChange) {
+  parts.ruler.textContent = RULER.join('\n');
+  const cursorWatchers = [];
+  let gutterClicked = () => {};
+  let cut = [];
+  // The stepping's line numbers are those of the text as it was assembled: the edits since
+  // map them to today's lines and back.
+  let assembled = null;
+
+  const extensions = [
+    lineNumbers({
+      domEventHandlers: {
+        mousedown(view, block) {
+          gutterClicked(view.state.doc.lineAt(block.from).number);
+          return true;
+        },
+      },
+    }),
+    highlightSpecialChars(),
+    history(),
+    // Home goes to column 1, not to the first word: the columns are the fields.
+    keymap.of([
+      { key: 'Tab', run: tabTo(false), shift: tabTo(true) },
+      { key: 'Home', run: cursorLineStart, shift: selectLineStart },
+      ...defaultKeymap, ...historyKeymap,
+    ]),
+    EditorState.tabSize.of(1),
+    cutAtLastColumn(cut),
+    findingMarks,
+    stepMarks,
+    fieldColours,
+    EditorView.contentAttributes.of({
+      id: 'source', spellcheck: 'false', autocorrect: 'off', autocapitalize: 'off', 'aria-label': 'vessanto.txt',
+    }),
+    EditorView.updateListener.of((update) => {
+      if (update.docChanged) {
+        if (assembled) assembled.changes = assembled.changes.composeDesc(update.changes.desc);
+        const cutLines = cut.splice(0);
+        onChange(cutLines, linesReplaced(update));
+      }
+      if (update.docChanged || update.selectionSet || update.focusChanged) {
+        for (const watch of cursorWatchers) watch();
+      }
+      if (update.geometryChanged || update.viewportChanged) update.view.requestMeasure(rulerOverText);
+    }),
+  ];
+  // The ruler's columns over the text's, however wide the line numbers grow.
+  const rulerOverText = {
+    key: parts.ruler,
+    read: (view) => {
+      const line = view.contentDOM.querySelector('.cm-line');
+      const from = parts.ruler.getBoundingClientRect().left - parseFloat(getComputedStyle(parts.ruler).marginLeft);
+      return line ? line.getBoundingClientRect().left + parseFloat(getComputedStyle(line).paddingLeft) - from : null;
+    },
+    write: (left) => { if (left !== null) parts.ruler.style.marginLeft = `${left}px`; },
+  };
+  const view = new EditorView({ parent: parts.box, state: EditorState.create({ doc: '', extensions }) });
+  view.requestMeasure(rulerOverText);
+
+  // The text is asked for by several at each key: made once for each state of it.
+  let textOf = { doc: null, text: '' };
+  const text = () => {
+    if (textOf.doc !== view.state.doc) textOf = { doc: view.state.doc, text: view.state.doc.toString() };
+    return textOf.text;
+  };
+  const lineOf = (position) => view.state.doc.lineAt(position).number;
+  // A line of the text as assembled to today's (0: none), and back.
+  const today = (number) => {
+    if (!assembled || number < 1 || number > assembled.doc.lines) return 0;
+    return lineOf(assembled.changes.mapPos(assembled.doc.line(number).from, 1));
+  };
+  const thenAssembled = (number) => {
+    if (!assembled) return 0;
+    return assembled.doc.lineAt(assembled.changes.invertedDesc.mapPos(view.state.doc.line(number).from, -1)).number;
+  };
 
   return {
-    get text() { return area.value; },
-    // A new text is seen from its start: the browser leaves the cursor past its end.
+    view,
+    get text() { return text(); },
+    get length() { return view.state.doc.length; },
+    // A new text is seen from its start, with nothing to undo.
     set text(value) {
-      area.value = value;
-      area.setSelectionRange(0, 0);
-      area.scrollTop = 0;
-      area.scrollLeft = 0;
-      render();
+      view.setState(EditorState.create({ doc: value, extensions }));
+      view.scrollDOM.scrollTop = 0;
+      view.scrollDOM.scrollLeft = 0;
+      if (assembled) assembled = null;
+      for (const watch of cursorWatchers) watch();
     },
     setMarks(findings) {
-      marks = new Map();
-      const rank = { error: 3, warning: 2, note: 1 };
+      const worst = new Map();
       for (const f of findings) {
-        if (!marks.has(f.line) || rank[f.severity] > rank[marks.get(f.line)]) marks.set(f.line, f.severity);
+        if (!worst.has(f.line) || RANK[f.severity] > RANK[worst.get(f.line)]) worst.set(f.line, f.severity);
       }
-      render();
+      view.dispatch({ effects: setFindings.of(worst) });
     },
-    // Puts the cursor at a line and column (from 1) and shows it.
+    // Puts the cursor at a line and column (from 1) and shows it, a few lines below the top.
     goTo(line, column) {
-      const lines = area.value.split('\n');
-      let position = 0;
-      for (let i = 0; i < line - 1 && i < lines.length; ++i) position += lines[i].length + 1;
-      position += Math.min(column - 1, (lines[line - 1] || '').length);
-      area.focus();
-      area.setSelectionRange(position, position);
-      area.scrollTop = Math.max(0, (line - 5) * lineHeightOf());
-      paint();
+      const doc = view.state.doc;
+      const at = doc.line(Math.max(1, Math.min(line, doc.lines)));
+      const position = at.from + Math.min(column - 1, at.length);
+      view.focus();
+      view.dispatch({
+        selection: EditorSelection.cursor(position),
+        effects: EditorView.scrollIntoView(position, { y: 'start', yMargin: 4 * view.defaultLineHeight }),
+      });
     },
-    cursor() { return place(area.selectionStart); },
-    // The stepping's marks: PC's line (0: none) and the lines with a breakpoint.
+    // The cursor's line and column (from 1), and where its line starts.
+    cursor() {
+      const head = view.state.selection.main.head;
+      const line = view.state.doc.lineAt(head);
+      return { line: line.number, column: head - line.from + 1, start: line.from };
+    },
+    // watch() after every move of the cursor and every edit.
+    onCursor(watch) { cursorWatchers.push(watch); },
+    // The text as it is now is the one the stepping's line numbers count.
+    assembledNow() { assembled = { doc: view.state.doc, changes: ChangeSet.empty(view.state.doc.length).desc }; },
+    // The stepping's marks: PC's line (0: none) and the lines with a breakpoint, numbered as
+    // the text was assembled.
     setStep(line, breakpoints) {
-      step = { line, breakpoints: new Set(breakpoints) };
-      paint();
+      view.dispatch({ effects: setStepping.of({ line: today(line), breakpoints: breakpoints.map(today).filter(Boolean) }) });
+    },
+    // clicked(line) for a click on a line's number, numbered as the text was assembled.
+    onLineNumberClick(clicked) {
+      gutterClicked = (number) => { const line = thenAssembled(number); if (line) clicked(line); };
     },
   };
 }

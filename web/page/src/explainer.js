@@ -98,7 +98,7 @@ export function makeExplainer(page, offThread, files, panel) {
 
 // The panel follows the editor: the line under its cursor, as it moves and as the text
 // changes. Returns changed(), for the editor's change callback.
-export function followEditor(page, offThread, files, editor, area, panel) {
+export function followEditor(page, offThread, files, editor, panel) {
   const explain = makeExplainer(page, offThread, files, panel);
   let shown = 0;
   const follow = (changed) => {
@@ -107,6 +107,6 @@ export function followEditor(page, offThread, files, editor, area, panel) {
     shown = line;
     explain(line);
   };
-  for (const event of ['click', 'keyup', 'select', 'focus']) area.addEventListener(event, () => follow(false));
+  editor.onCursor(() => follow(false));
   return () => follow(true);
 }

@@ -39,8 +39,11 @@ async function start() {
   window.assemblaPage = page;  // what the browser tests read
 
   const tables = tablesAtStart(files.table);
-  const drive = () => new Map([
-    ['vessanto.txt', core.codePage.toBytes(toFileText(editor.text))], ['dicotomi.txt', tables.table]]);
+  // The files of a run: the stepping's lines are counted in the text as it is now.
+  const drive = () => {
+    editor.assembledNow();
+    return new Map([['vessanto.txt', core.codePage.toBytes(toFileText(editor.text))], ['dicotomi.txt', tables.table]]);
+  };
   const view = { summary: $('summary'), list: $('findings') };
   // The source is kept as each check has seen it, not at every key: a long one takes a while
   // to store; and once more as the page goes.
@@ -50,9 +53,9 @@ async function start() {
   window.addEventListener('pagehide', () => keep(STORE.source, editor.text));
   const sourceName = makeSourceName($('source-name'));
   const editor = makeEditor(
-    { ruler: $('ruler'), gutter: $('gutter'), highlight: $('highlight'), area: $('source') },
-    (text, cut) => {
-      sourceName.edited(text);
+    { ruler: $('ruler'), box: $('editor') },
+    (cut, replaced) => {
+      sourceName.edited(editor.length, () => editor.text, replaced);
       if (cut.length) note(`line ${linesNamed(cut)} cut to 33 columns`);
       check();
       explainLine();
@@ -60,7 +63,8 @@ async function start() {
       leaveLink();
     });
   view.editor = editor;
-  const explainLine = followEditor(page, offThread, wanted, editor, $('source'), $('explanation'));
+  page.editor = editor;
+  const explainLine = followEditor(page, offThread, wanted, editor, $('explanation'));
 
   function setSource(bytes, word) {
     const { text, lfAlone } = fromFileText(core.codePage.toText(bytes));

@@ -1,26 +1,18 @@
 // The source's name in the header: a file's name while its text is in the editor, marked once
 // it is changed, and the name the run gives it once none of that file's lines is left.
 
-// Whether test holds for a line of text, looked at line by line without cutting the text up:
-// this is asked at every key, and the answer is nearly always the first line's.
-function someLineOf(text, test) {
-  for (let start = 0; start <= text.length;) {
-    const end = text.indexOf('\n', start);
-    if (test(text.slice(start, end < 0 ? text.length : end))) return true;
-    if (end < 0) return false;
-    start = end + 1;
-  }
-  return false;
-}
-
 // element: where the name shows.
 export function makeSourceName(element) {
   let name = 'vessanto.txt';
   let loaded = '';
   let lines = new Set();
-  const show = (text) => {
-    if (text === loaded) element.textContent = name;
-    else if (someLineOf(text, (line) => lines.has(line))) element.textContent = `${name}, changed`;
+  // How many lines of the text are lines of the file: counted at each edit from the lines it
+  // replaced, so that a key costs the same in a source of any length.
+  let kept = 0;
+  const ofTheFile = (some) => some.reduce((count, line) => count + (lines.has(line) ? 1 : 0), 0);
+  const show = (length, text) => {
+    if (length === loaded.length && text() === loaded) element.textContent = name;
+    else if (kept > 0) element.textContent = `${name}, changed`;
     else element.textContent = 'vessanto.txt';
   };
   return {
@@ -28,9 +20,15 @@ export function makeSourceName(element) {
     loaded(word, text) {
       name = word;
       loaded = text;
-      lines = new Set(text.split('\n').filter((line) => line.trim() !== ''));
-      show(text);
+      const all = text.split('\n');
+      lines = new Set(all.filter((line) => line.trim() !== ''));
+      kept = ofTheFile(all);
+      show(text.length, () => text);
     },
-    edited: show,
+    // After an edit: the text's length, text() the text, and the lines the edit replaced.
+    edited(length, text, { before, after }) {
+      kept += ofTheFile(after) - ofTheFile(before);
+      show(length, text);
+    },
   };
 }

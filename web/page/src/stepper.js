@@ -133,12 +133,19 @@ export function wireStepper(page, editor) {
   $('step').addEventListener('click', () => { pause(); instance._webStepRun(1); draw(); });
   $('step-run').addEventListener('click', run);
   $('step-reset').addEventListener('click', () => load());
-  $('gutter').addEventListener('click', (event) => {
-    const line = Number(event.target.dataset.line);
-    if (!instance || !line) return;
+  editor.onLineNumberClick((line) => {
+    if (!instance) return;
     instance._webStepBreakpoint(line);
     draw();
   });
+
+  // A new run ends the session of the last one: its program may be no more.
+  page.onRunStarted = () => {
+    pause();
+    instance = null;
+    $('step-pane').hidden = true;
+    editor.setStep(0, []);
+  };
 
   // After a run of assembla that wrote the bit file: its files, the session at its start.
   page.onAssembled = async (drive) => {
