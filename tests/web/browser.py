@@ -78,6 +78,16 @@ class PageCalls:
             time.sleep(0.01)
         raise AssertionError(f"timed out waiting for {what}")
 
+    def open_afresh(self, site, url=None):
+        """The page at url (site, the page's own address, by default) with nothing kept from an
+        earlier visit. The storage is emptied with no page of the site open: a page kept its
+        source as it went, which an emptying from inside it would race with."""
+        self.driver.get("about:blank")
+        self.driver.execute_cdp_cmd("Storage.clearDataForOrigin", {
+            "origin": site.rstrip("/"), "storageTypes": "local_storage"})
+        self.driver.get(url or site)
+        self.wait_until("return page && page.ready && !page.checking", "the page")
+
     def editor_text(self):
         """The editor's text, its lines ended with LF."""
         return self.js("return page.editor.text")

@@ -151,10 +151,7 @@ def expect_panel_says(number, source, what, table=TABLE):
 
 @suite.test
 def every_kind_of_line_is_explained_as_the_text_form_says():
-    DRIVER.get(URL)
-    DRIVER.execute_script("localStorage.clear()")
-    DRIVER.get(URL)
-    wait_until("return page && page.ready && !page.checking", "the page")
+    CALLS.open_afresh(URL)
     path = os.path.join(SCRATCH, "kinds.txt")
     with open(path, "wb") as f:
         f.write(SOURCE)

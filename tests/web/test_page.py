@@ -40,11 +40,8 @@ load_source = CALLS.load_source
 
 def open_page():
     """The page afresh: nothing kept from an earlier test."""
-    DRIVER.get(URL)
-    DRIVER.execute_script("localStorage.clear()")
-    DRIVER.get(URL)
+    CALLS.open_afresh(URL)
     _keys_at[0] = None
-    wait_until("return page && page.ready && !page.checking", "the page")
 
 
 def native_check(source):

@@ -37,11 +37,7 @@ load_source = CALLS.load_source
 
 
 def open_page(url=URL):
-    DRIVER.get(URL)
-    DRIVER.execute_script("localStorage.clear()")
-    DRIVER.get("about:blank")  # a link to the same page would change only its address
-    DRIVER.get(url)
-    wait_until("return page && page.ready && !page.checking", "the page")
+    CALLS.open_afresh(URL, url)
 
 
 def native_trace(source):
