@@ -256,6 +256,29 @@ def source_shown_in_link():
 
 
 @suite.test
+def a_source_too_long_for_a_link_is_said_so():
+    """A link as long as a browser opens carries its source; a longer one is not made, and the
+    note says why, where it would open an empty page."""
+    line = "         LDAimm  00\n"
+    for lines, made in [(78_000, True), (100_000, False)]:
+        open_page()
+        text = line * lines
+        load_source("long.txt", text.replace("\n", "\r\n").encode())
+        DRIVER.find_element(By.ID, "share").click()
+        field = DRIVER.find_element(By.ID, "share-link")
+        note = DRIVER.find_element(By.ID, "note").text
+        expect_equal(field.is_displayed(), made, f"{lines} lines: a link shown")
+        if not made:
+            expect("longer than a browser opens" in note and "share the file" in note,
+                   f"{lines} lines: the note {note!r}")
+            continue
+        link = field.get_attribute("value")
+        expect(len(link) > 2_000_000, f"{lines} lines: a link of {len(link)} characters")
+        open_page(link)
+        expect_equal(CALLS.editor_text(), text, f"{lines} lines: the source the link opens")
+
+
+@suite.test
 def the_link_shown_is_always_of_the_source_in_the_editor():
     open_page()
     area = DRIVER.find_element(By.ID, "source")

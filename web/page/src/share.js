@@ -10,6 +10,10 @@ function fromBase64Url(text) {
   return Uint8Array.from(binary, (c) => c.charCodeAt(0));
 }
 
+// The longest address that Chromium opens; Firefox and Safari open longer ones. A longer link
+// would open an empty page.
+const LONGEST_LINK = 2 * 1024 * 1024;
+
 export function linkFor(text) {
   const url = new URL(window.location.href);
   url.hash = 'source=' + toBase64Url(new TextEncoder().encode(text));
@@ -45,7 +49,14 @@ export function wireShare(editor, note) {
     document.getElementById('share-copy').hidden = !shown;
   };
   document.getElementById('share').addEventListener('click', () => {
-    link.value = linkFor(editor.text);
+    const made = linkFor(editor.text);
+    if (made.length > LONGEST_LINK) {
+      show(false);
+      note(`a link of this source would be ${Math.ceil(made.length / 1024)} KB, longer than a browser ` +
+        `opens (${LONGEST_LINK / 1024} KB): share the file vessanto.txt instead`);
+      return;
+    }
+    link.value = made;
     show(true);
   });
   document.getElementById('share-copy').addEventListener('click', async () => {
