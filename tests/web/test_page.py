@@ -316,6 +316,23 @@ def editor_columns_and_reload():
 
 
 @suite.test
+def the_editor_answers_scripts_as_a_text_area():
+    """A script or tool that knows the page's text as a text area's reads and sets it so."""
+    open_page()
+    area = DRIVER.find_element(By.ID, "source")
+    expect_equal(area.get_attribute("value"), CALLS.editor_text(), "the value read")
+    checks = js("return page.checks")
+    DRIVER.execute_script("arguments[0].value = arguments[1]", area, "         LDAimm  G1\n")
+    wait_until(f"return page.checks > {checks} && !page.checking", "the findings of a value set")
+    expect_findings(b"         LDAimm  G1\r\n", "a value set by a script")
+    DRIVER.execute_script("arguments[0].focus(); arguments[0].setSelectionRange(18, 19)", area)
+    expect_equal(js("return [arguments[0].selectionStart, arguments[0].selectionEnd]", area),
+                 [18, 19], "the selection set")
+    ActionChains(DRIVER).send_keys("0").perform()
+    expect_equal(area.get_attribute("value"), "         LDAimm  G0\n", "the key typed over it")
+
+
+@suite.test
 def lf_files_faulty_lines_and_clicks():
     open_page()
     name, source = examples()[0]

@@ -155,6 +155,25 @@ function linesReplaced(update) {
   return { before, after };
 }
 
+// The text's element answers as the page's text area did, for scripts and tools that read a
+// text area: its value, its selection, its scrolling.
+function answerAsATextArea(view, text) {
+  const select = (from, to) => view.dispatch({ selection: EditorSelection.single(from, to), scrollIntoView: true });
+  const clamp = (at) => Math.max(0, Math.min(Number(at) || 0, view.state.doc.length));
+  Object.defineProperties(view.contentDOM, {
+    value: {
+      get: text,
+      set: (value) => view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: String(value) } }),
+    },
+    selectionStart: { get: () => view.state.selection.main.from },
+    selectionEnd: { get: () => view.state.selection.main.to },
+    setSelectionRange: { value: (from, to) => select(clamp(from), clamp(to ?? from)) },
+    select: { value: () => { view.focus(); select(0, view.state.doc.length); } },
+    scrollTop: { get: () => view.scrollDOM.scrollTop, set: (top) => { view.scrollDOM.scrollTop = top; } },
+    scrollHeight: { get: () => view.scrollDOM.scrollHeight },
+  });
+}
+
 // ---- The editor ----------------------------------------------------------------------------
 
 // parts: {ruler, box} elements (the editor is drawn in box; its text's element has the id
@@ -235,6 +254,8 @@ export function makeEditor(parts, onChange) {
     if (!assembled) return 0;
     return assembled.doc.lineAt(assembled.changes.invertedDesc.mapPos(view.state.doc.line(number).from, -1)).number;
   };
+
+  answerAsATextArea(view, text);
 
   return {
     view,
