@@ -50,6 +50,17 @@ bool parseWhere(const Session& session, std::string_view text, int& address, std
                               : "give an address as $0510";
     return false;
   }
+  // The PC never stops inside an instruction: say where it starts (a breakpoint that is there
+  // already can still be cleared).
+  if (const int start = startOfInstructionAround(session, at);
+      start >= 0 && session.breakpoints[at] == 0) {
+    const int         line = lineOf(session, static_cast<uint16_t>(start));
+    const std::string onLine =
+        line >= 0 ? " (line " + std::to_string(line + 1) + ")" : std::string();
+    why = "$" + hex4(at) + " is inside the instruction that starts at $" +
+          hex4(static_cast<unsigned>(start)) + onLine;
+    return false;
+  }
   address = at;
   return true;
 }

@@ -233,6 +233,64 @@ TEST_F(EseguiTest, CommandsStepRunToLinesAndBreakpoints) {
   }
 }
 
+// An address inside an instruction is never where PC stops: b and l refuse it and say where
+// the instruction starts. The first byte, PC's own address and one outside the code are taken,
+// and a breakpoint set while PC stood inside an instruction can be cleared.
+struct InsideCase {
+  const char* keys;
+  const char* message;
+};
+
+TEST_F(EseguiTest, WithTheSourceAnAddressInsideAnInstructionNamesItsStartAndLine) {
+  // riempi.txt: LDAimm at $0500 (line 6), LDXimm at $0502, STAabx at $0504 (line 8), ...
+  // clang-format off
+  const InsideCase kCases[] = {
+    {"b $0501\rq\r", "b: $0501 is inside the instruction that starts at $0500 (line 6)"},
+    {"b $0506\rq\r", "b: $0506 is inside the instruction that starts at $0504 (line 8)"},
+    {"l $0505\rq\r", "l: $0505 is inside the instruction that starts at $0504 (line 8)"},
+    {"b $0504\rq\r", "breakpoint on line 8 ($0504)"},
+    {"b $050B\rq\r", "breakpoint on ($050B)"},
+  };
+  // clang-format on
+  for (const InsideCase& c : kCases) {
+    assemble(shipped("examples/riempi.txt"));
+    std::string problem;
+    ASSERT_EQ(load(problem), 0) << problem;
+    memory.setKeys(c.keys);
+    EXPECT_EQ(runCommands(theConsole(), session), 0) << c.keys;
+    EXPECT_EQ(row(22), c.message) << c.keys;
+    EXPECT_EQ(session.cpu.instructions, 0u) << c.keys;
+  }
+}
+
+TEST_F(EseguiTest, WithoutTheSourceAnAddressInsideADecodedInstructionNamesItsStart) {
+  // $0500 JMPass 0504, $0503 LDAimm EA, $0505 RTSimp: the jump lands on the EA, a NOP.
+  std::string bits;
+  for (uint8_t byte : {0x4C, 0x04, 0x05, 0xA9, 0xEA, 0x60}) {
+    for (int bit = 7; bit >= 0; --bit) bits += {static_cast<char>(byte >> bit & 1), '\0'};
+  }
+  memory.putFile("macchin.dat", bits);
+  // clang-format off
+  const InsideCase kCases[] = {
+    {"b $0502\rq\r",               "b: $0502 is inside the instruction that starts at $0500"},
+    {"b $0504\rq\r",               "b: $0504 is inside the instruction that starts at $0503"},
+    {"l $0501\rq\r",               "l: $0501 is inside the instruction that starts at $0500"},
+    {"b $0503\rq\r",               "breakpoint on ($0503)"},
+    {"b $0506\rq\r",               "breakpoint on ($0506)"},
+    {"\rb $0504\rq\r",             "breakpoint on ($0504)"},
+    {"\rb $0504\r\rb $0504\rq\r", "no breakpoint on ($0504)"},
+  };
+  // clang-format on
+  for (const InsideCase& c : kCases) {
+    std::string problem;
+    ASSERT_EQ(load(problem), 0) << problem;
+    ASSERT_FALSE(session.sourceKnown);
+    memory.setKeys(c.keys);
+    EXPECT_EQ(runCommands(theConsole(), session), 0) << c.keys;
+    EXPECT_EQ(row(22), c.message) << c.keys;
+  }
+}
+
 // A run of many instructions keeps no record of them: the page-zero view still goes to the
 // quarter the program changed.
 TEST_F(EseguiTest, ThePageZeroViewFollowsTheProgramsBytes) {
