@@ -168,8 +168,13 @@ bool carryOut(Session& session, std::string_view command, std::string& message, 
       ran(ended);
     }
   } else {
-    message = "unknown command \"" + std::string(command) +
-              "\": Enter, a number, g, l N, b N, m ADDR or q";
+    // The whole message on its row: a long command is quoted by its start.
+    const std::string_view opening = "unknown command \"",
+                           closing = "\": Enter, a number, g, l N, b N, m ADDR or q";
+    const size_t room              = kMessageWidth - opening.size() - closing.size();
+    std::string  quoted(command);
+    if (quoted.size() > room) quoted = std::string(trimmed(command.substr(0, room - 3))) + "...";
+    message = std::string(opening) + quoted + std::string(closing);
   }
   followPageZero(session, viewChosen);
   return true;
