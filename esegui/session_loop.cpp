@@ -111,7 +111,8 @@ bool carryOut(Session& session, std::string_view command, std::string& message, 
   const uint64_t before = session.cpu.instructions;
   auto           ran    = [&](bool ended) {
     if (ended) {
-      message = endedInWords(session);
+      // The top row shows the cycles too: they go when the whole would not fit.
+      message = endedInWords(session, kMessageWidth);
     } else if (session.breakpoints[session.cpu.r.pc] != 0) {
       message = "at the breakpoint on " + where(session, session.cpu.r.pc) + " after " +
                 counted(session.cpu.instructions - before, "instruction");

@@ -328,6 +328,7 @@ TEST_F(EseguiTest, UndocumentedOpcodesAndTheStepLimitEndWithTheirStatus) {
     int                            status;
     const char*                    message;
   };
+  // The last, LDXimm 00, DEXimp, BNErel FD and $02, ends too long for its row with the cycles.
   const Case kCases[] = {
       {{0xEA, 0x02},
        kStepLimit, 6,
@@ -335,6 +336,9 @@ TEST_F(EseguiTest, UndocumentedOpcodesAndTheStepLimitEndWithTheirStatus) {
       {{0x4C, 0x00, 0x05},
        1000,       7,
        "ended (status 7): the step limit; 1000 instructions, 3000 cycles"           },
+      {{0xA2, 0x00, 0xCA, 0xD0, 0xFD, 0x02},
+       kStepLimit, 6,
+       "ended (status 6): undocumented opcode $02 at $0505; 513 instructions"       },
   };
   for (const Case& c : kCases) {
     memory.putFile("macchin.dat", bitsOf(c.code));
