@@ -7,6 +7,7 @@
 
 #include "fatal.h"
 #include "host.h"
+#include "words.h"
 
 void startSession(Session& session, const std::string& code) {
   session.cpu = Cpu{};
@@ -130,4 +131,19 @@ int lineOf(const Session& session, uint16_t address) {
     if (line >= 0 && session.map.lines[line].size > back) return line;
   }
   return -1;
+}
+
+int startOfInstructionAround(const Session& session, uint16_t address) {
+  if (address == session.cpu.r.pc) return -1;
+  int start = -1;
+  if (session.sourceKnown) {
+    if (const int line = lineOf(session, address); line >= 0)
+      start = session.map.lines[line].address;
+  } else if (const uint32_t end = kCodeStart + session.codeSize; address < end) {
+    for (uint32_t at = kCodeStart; at <= address;
+         at += decodedSize(session.cpu, static_cast<uint16_t>(at))) {
+      start = static_cast<int>(at);
+    }
+  }
+  return start == address ? -1 : start;
 }

@@ -46,3 +46,7 @@ std::string stopInWords(const Session& session);
 int         stopStatus(Stop stop);
 // The line of the source that holds address, or -1.
 int lineOf(const Session& session, uint16_t address);
+// Where the instruction starts when address is one of its later bytes, the code laid out as
+// the code window shows it (by the source's lines, or decoded from $0500); -1 when an
+// instruction starts there, the PC stands there, or the address is outside the code.
+int startOfInstructionAround(const Session& session, uint16_t address);

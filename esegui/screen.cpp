@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "opcodes.h"
 #include "session_words.h"
 #include "words.h"
 
@@ -40,8 +39,7 @@ std::vector<int> codeEntries(const Session& session) {
     if (!pcSeen && at > cpu.r.pc) entries.push_back(-1 - cpu.r.pc);
     pcSeen = pcSeen || at >= cpu.r.pc;
     entries.push_back(-1 - static_cast<int>(at));
-    const uint8_t opcode = cpu.memory[at];
-    at += documented(opcode) ? instructionSize(kOpcodes[opcode].mode) : 1;
+    at += decodedSize(cpu, static_cast<uint16_t>(at));
   }
   if (!pcSeen) entries.push_back(-1 - cpu.r.pc);
   return entries;

@@ -2,6 +2,7 @@
 // the views of memory, the message and the keys.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "console.h"
@@ -9,6 +10,8 @@
 
 // Row 25 stays empty: the Enter that ends a command moves there without scrolling the screen.
 inline constexpr int kPromptRow = 24;
+// The cells of the message row: like every row, it stops short of column 80.
+inline constexpr size_t kMessageWidth = 79;
 
 // Draws the whole screen from the session and leaves the cursor at the prompt.
 void drawSession(Console& console, const Session& session, const std::string& message);

@@ -50,6 +50,17 @@ bool parseWhere(const Session& session, std::string_view text, int& address, std
                               : "give an address as $0510";
     return false;
   }
+  // The PC never stops inside an instruction: say where it starts (a breakpoint that is there
+  // already can still be cleared).
+  if (const int start = startOfInstructionAround(session, at);
+      start >= 0 && session.breakpoints[at] == 0) {
+    const int         line = lineOf(session, static_cast<uint16_t>(start));
+    const std::string onLine =
+        line >= 0 ? " (line " + std::to_string(line + 1) + ")" : std::string();
+    why = "$" + hex4(at) + " is inside the instruction that starts at $" +
+          hex4(static_cast<unsigned>(start)) + onLine;
+    return false;
+  }
   address = at;
   return true;
 }
@@ -100,7 +111,8 @@ bool carryOut(Session& session, std::string_view command, std::string& message, 
   const uint64_t before = session.cpu.instructions;
   auto           ran    = [&](bool ended) {
     if (ended) {
-      message = endedInWords(session);
+      // The top row shows the cycles too: they go when the whole would not fit.
+      message = endedInWords(session, kMessageWidth);
     } else if (session.breakpoints[session.cpu.r.pc] != 0) {
       message = "at the breakpoint on " + where(session, session.cpu.r.pc) + " after " +
                 counted(session.cpu.instructions - before, "instruction");
@@ -157,8 +169,13 @@ bool carryOut(Session& session, std::string_view command, std::string& message, 
       ran(ended);
     }
   } else {
-    message = "unknown command \"" + std::string(command) +
-              "\": Enter, a number, g, l N, b N, m ADDR or q";
+    // The whole message on its row: a long command is quoted by its start.
+    const std::string_view opening = "unknown command \"",
+                           closing = "\": Enter, a number, g, l N, b N, m ADDR or q";
+    const size_t room              = kMessageWidth - opening.size() - closing.size();
+    std::string  quoted(command);
+    if (quoted.size() > room) quoted = std::string(trimmed(command.substr(0, room - 3))) + "...";
+    message = std::string(opening) + quoted + std::string(closing);
   }
   followPageZero(session, viewChosen);
   return true;

@@ -22,10 +22,12 @@ std::string lastInWords(const Session& session) {
   return text;
 }
 
-std::string endedInWords(const Session& session) {
-  return "ended (status " + std::to_string(stopStatus(session.stop)) +
-         "): " + stopInWords(session) + "; " + counted(session.cpu.instructions, "instruction") +
-         ", " + counted(session.cpu.cycles, "cycle");
+std::string endedInWords(const Session& session, size_t width) {
+  const std::string text = "ended (status " + std::to_string(stopStatus(session.stop)) +
+                           "): " + stopInWords(session) + "; " +
+                           counted(session.cpu.instructions, "instruction");
+  const std::string cycles = ", " + counted(session.cpu.cycles, "cycle");
+  return text.size() + cycles.size() <= width ? text + cycles : text;
 }
 
 char byteMark(const Session& session, uint16_t address) {

@@ -40,10 +40,14 @@ std::string instructionText(const Cpu& cpu, uint16_t at) {
   }
 }
 
-std::string instructionBytes(const Cpu& cpu, uint16_t at) {
+int decodedSize(const Cpu& cpu, uint16_t at) {
   const uint8_t opcode = cpu.memory[at];
-  const int     size   = documented(opcode) ? instructionSize(kOpcodes[opcode].mode) : 1;
-  std::string   text;
+  return documented(opcode) ? instructionSize(kOpcodes[opcode].mode) : 1;
+}
+
+std::string instructionBytes(const Cpu& cpu, uint16_t at) {
+  const int   size = decodedSize(cpu, at);
+  std::string text;
   for (int i = 0; i < size; ++i) {
     if (i > 0) text += ' ';
     text += hex2(cpu.memory[static_cast<uint16_t>(at + i)]);

@@ -308,6 +308,18 @@ TEST_F(ConsoleTest, WaitForLineEchoesEditsAndEndsAtEnter) {
   }
 }
 
+// Backspace echoes through write, whose backspace stops in column 1: the byte typed on the row
+// above leaves the line but stays shown, as the screens of both programs have it.
+TEST_F(ConsoleTest, BackspaceNeverGoesUpARow) {
+  BoundedString typed(126);
+  keys(std::string(81, 'x') + "\b\b\r");
+  waitForLine(console, typed);
+  EXPECT_EQ(std::string(typed.view()), std::string(79, 'x'));
+  EXPECT_EQ(rowText(1), std::string(80, 'x'));
+  EXPECT_EQ(rowText(2), "");
+  expectCursor(1, 3);
+}
+
 TEST_F(ConsoleTest, PipedCarriageReturnLineFeedIsOneEnterAcrossWaits) {
   keys("\r\nz\r\n\r\n");
   waitForLine(console);

@@ -210,6 +210,15 @@ TEST_F(EseguiTest, CommandsStepRunToLinesAndBreakpoints) {
     {"m 0600\rq\r",       0, "memory at $0600",                                   "11 0500 A9 1B"},
     {"xyz\rq\r",          0, "unknown command \"xyz\": Enter, a number, g, l N, b N, m ADDR or q",
                                                                                   "11 0500 A9 1B"},
+    {"abcdefghijklmnopqr\rq\r", 0,
+     "unknown command \"abcdefghijklmnopqr\": Enter, a number, g, l N, b N, m ADDR or q",
+                                                                                  "11 0500 A9 1B"},
+    {"abcdefghijklmnopqrs\rq\r", 0,
+     "unknown command \"abcdefghijklmno...\": Enter, a number, g, l N, b N, m ADDR or q",
+                                                                                  "11 0500 A9 1B"},
+    {"run to the end of the program\rq\r", 0,
+     "unknown command \"run to the end...\": Enter, a number, g, l N, b N, m ADDR or q",
+                                                                                  "11 0500 A9 1B"},
     {"g\r",              0, "ended (status 0): the final RTS at $051B; 61 instructions, 188 cycles",
                                                                                   "26 051B 60"},
   };
@@ -230,6 +239,64 @@ TEST_F(EseguiTest, CommandsStepRunToLinesAndBreakpoints) {
       }
     }
     EXPECT_TRUE(found) << c.keys;
+  }
+}
+
+// An address inside an instruction is never where PC stops: b and l refuse it and say where
+// the instruction starts. The first byte, PC's own address and one outside the code are taken,
+// and a breakpoint set while PC stood inside an instruction can be cleared.
+struct InsideCase {
+  const char* keys;
+  const char* message;
+};
+
+TEST_F(EseguiTest, WithTheSourceAnAddressInsideAnInstructionNamesItsStartAndLine) {
+  // riempi.txt: LDAimm at $0500 (line 6), LDXimm at $0502, STAabx at $0504 (line 8), ...
+  // clang-format off
+  const InsideCase kCases[] = {
+    {"b $0501\rq\r", "b: $0501 is inside the instruction that starts at $0500 (line 6)"},
+    {"b $0506\rq\r", "b: $0506 is inside the instruction that starts at $0504 (line 8)"},
+    {"l $0505\rq\r", "l: $0505 is inside the instruction that starts at $0504 (line 8)"},
+    {"b $0504\rq\r", "breakpoint on line 8 ($0504)"},
+    {"b $050B\rq\r", "breakpoint on ($050B)"},
+  };
+  // clang-format on
+  for (const InsideCase& c : kCases) {
+    assemble(shipped("examples/riempi.txt"));
+    std::string problem;
+    ASSERT_EQ(load(problem), 0) << problem;
+    memory.setKeys(c.keys);
+    EXPECT_EQ(runCommands(theConsole(), session), 0) << c.keys;
+    EXPECT_EQ(row(22), c.message) << c.keys;
+    EXPECT_EQ(session.cpu.instructions, 0u) << c.keys;
+  }
+}
+
+TEST_F(EseguiTest, WithoutTheSourceAnAddressInsideADecodedInstructionNamesItsStart) {
+  // $0500 JMPass 0504, $0503 LDAimm EA, $0505 RTSimp: the jump lands on the EA, a NOP.
+  std::string bits;
+  for (uint8_t byte : {0x4C, 0x04, 0x05, 0xA9, 0xEA, 0x60}) {
+    for (int bit = 7; bit >= 0; --bit) bits += {static_cast<char>(byte >> bit & 1), '\0'};
+  }
+  memory.putFile("macchin.dat", bits);
+  // clang-format off
+  const InsideCase kCases[] = {
+    {"b $0502\rq\r",               "b: $0502 is inside the instruction that starts at $0500"},
+    {"b $0504\rq\r",               "b: $0504 is inside the instruction that starts at $0503"},
+    {"l $0501\rq\r",               "l: $0501 is inside the instruction that starts at $0500"},
+    {"b $0503\rq\r",               "breakpoint on ($0503)"},
+    {"b $0506\rq\r",               "breakpoint on ($0506)"},
+    {"\rb $0504\rq\r",             "breakpoint on ($0504)"},
+    {"\rb $0504\r\rb $0504\rq\r", "no breakpoint on ($0504)"},
+  };
+  // clang-format on
+  for (const InsideCase& c : kCases) {
+    std::string problem;
+    ASSERT_EQ(load(problem), 0) << problem;
+    ASSERT_FALSE(session.sourceKnown);
+    memory.setKeys(c.keys);
+    EXPECT_EQ(runCommands(theConsole(), session), 0) << c.keys;
+    EXPECT_EQ(row(22), c.message) << c.keys;
   }
 }
 
@@ -261,6 +328,7 @@ TEST_F(EseguiTest, UndocumentedOpcodesAndTheStepLimitEndWithTheirStatus) {
     int                            status;
     const char*                    message;
   };
+  // The last, LDXimm 00, DEXimp, BNErel FD and $02, ends too long for its row with the cycles.
   const Case kCases[] = {
       {{0xEA, 0x02},
        kStepLimit, 6,
@@ -268,6 +336,9 @@ TEST_F(EseguiTest, UndocumentedOpcodesAndTheStepLimitEndWithTheirStatus) {
       {{0x4C, 0x00, 0x05},
        1000,       7,
        "ended (status 7): the step limit; 1000 instructions, 3000 cycles"           },
+      {{0xA2, 0x00, 0xCA, 0xD0, 0xFD, 0x02},
+       kStepLimit, 6,
+       "ended (status 6): undocumented opcode $02 at $0505; 513 instructions"       },
   };
   for (const Case& c : kCases) {
     memory.putFile("macchin.dat", bitsOf(c.code));

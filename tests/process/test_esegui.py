@@ -273,6 +273,53 @@ def on_a_terminal_line_numbers_past_the_source_are_refused():
 
 
 @suite.test
+def on_a_terminal_an_address_inside_an_instruction_names_where_it_starts():
+    # riempi's STAabx is the three bytes from $0504 (line 8): PC never stops at $0505 or $0506.
+    with scratch_dir() as drive:
+        assembled(drive, "riempi")
+        with Pane(drive, ESEGUI) as pane:
+            start(pane)
+            rows = command(pane, "b $0505",
+                           "b: $0505 is inside the instruction that starts at $0504 (line 8)",
+                           "the breakpoint refused")
+            expect_equal([row[:10] for row in rows[2:13] if row[0] == "*"], [],
+                         "no line with a breakpoint's mark")
+            rows = command(pane, "l $0506",
+                           "l: $0506 is inside the instruction that starts at $0504 (line 8)",
+                           "the run refused")
+            expect(rows[0].startswith("esegui   instructions 0 "), rows[0])
+            command(pane, "b $0504", "breakpoint on line 8 ($0504)", "the breakpoint set")
+            rows = command(pane, "g", "at the breakpoint on line 8 ($0504) after 2 instructions",
+                           "the stop at the breakpoint")
+            expect_equal([row[:14] for row in rows[2:13] if row[1] == ">"], ["*>  8 0504 9D "],
+                         "the marked line")
+            pane.type("q")
+            pane.keys("Enter")
+            expect_equal(pane.end(), 0, "status")
+
+
+@suite.test
+def on_a_terminal_a_long_unknown_command_is_shown_whole_by_its_start():
+    # The message ends on its row with the list of commands, however long the command typed.
+    cases = [
+        ("run to the end of the program", "run to the end..."),
+        ("x" * 100, "x" * 15 + "..."),  # wrapped onto the last row as it was typed
+    ]
+    with scratch_dir() as drive:
+        assembled(drive, "riempi")
+        with Pane(drive, ESEGUI) as pane:
+            start(pane)
+            for typed, quoted in cases:
+                said = f'unknown command "{quoted}": Enter, a number, g, l N, b N, m ADDR or q'
+                rows = command(pane, typed, said, typed)
+                expect_equal(rows[21], said.ljust(80), f"{typed}: the message row")
+                expect_equal(rows[23:], ["> ".ljust(80), "".ljust(80)], f"{typed}: the prompt")
+            pane.type("q")
+            pane.keys("Enter")
+            expect_equal(pane.end(), 0, "status")
+
+
+@suite.test
 def on_a_terminal_control_bytes_of_a_source_line_stay_in_its_cells():
     # A line feed inside a line, backspaces and a bell are shown as their glyphs, where they
     # stand, never acted on: the line stays on its row, the next one whole.
