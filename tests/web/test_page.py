@@ -339,18 +339,21 @@ def lf_files_faulty_lines_and_clicks():
     load_source("lf.txt", source.replace(b"\r\n", b"\n"))
     expect("LF" in DRIVER.find_element(By.ID, "note").text, "a word on the converted line ends")
     expect_findings(source, "a file with LF line ends")
-    # A file dropped on the page is opened the same way.
+    # A file dropped on the editor's text is opened the same way, not put into the text.
     checks = js("return page.checks")
     DRIVER.execute_script(
         "const file = new File([Uint8Array.from(arguments[0])], 'dropped.txt');"
         "const data = new DataTransfer(); data.items.add(file);"
-        "document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true}));",
+        "const on = document.getElementById('source'), box = on.getBoundingClientRect();"
+        "on.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true,"
+        " clientX: box.left + 20, clientY: box.top + 30}));",
         list(FAULTY.replace(b"\r\n", b"\n")))
     wait_until(f"return page.checks > {checks} && !page.checking", "the findings of a dropped file")
     expect("dropped.txt: LF" in DRIVER.find_element(By.ID, "note").text, "the word on a drop")
     expect_findings(FAULTY, "a dropped file")
     expect(js("return page.editor.text.startsWith("
               "'INIZIO   LDAimm  G1      perch\u00e8\\n')"), "the dropped file's first line")
+    expect_equal(CALLS.editor_text().count("INIZIO"), FAULTY.count(b"INIZIO"), "the file once")
     load_source("faulty.txt", FAULTY)
     findings = DRIVER.find_elements(By.CSS_SELECTOR, "#findings li")
     for item in findings:

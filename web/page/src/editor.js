@@ -210,6 +210,8 @@ export function makeEditor(parts, onChange) {
     findingMarks,
     stepMarks,
     fieldColours,
+    // A file dropped on the text is opened as the page opens any file, not read into the text.
+    EditorView.domEventHandlers({ drop: (event) => event.dataTransfer?.files.length > 0 }),
     EditorView.contentAttributes.of({
       id: 'source', spellcheck: 'false', autocorrect: 'off', autocapitalize: 'off', 'aria-label': 'vessanto.txt',
     }),
