@@ -315,6 +315,42 @@ def editor_columns_and_reload():
     expect_findings(typed.replace("\n", "\r\n").encode() + b"\r\n", "the kept source")
 
 
+# Keys typed into an empty editor and the text they make: the fields stay in their columns,
+# as in a plain text box with Tab to the next field. A tuple is a key with a modifier held.
+RIGHT = Keys.ARROW_RIGHT
+TYPED_COLUMNS = [
+    ("Enter after a line without a label: Tab to the mnemonic again",
+     [" " * 9, "LDAimm", Keys.TAB, "01", Keys.ENTER, Keys.TAB, "STApa0", Keys.TAB, "F0"],
+     "         LDAimm  01\n         STApa0  F0"),
+    ("Enter inside a line: its rest from column 1",
+     ["         LDAimm  01      remark", Keys.HOME] + [RIGHT] * 17 + [Keys.ENTER],
+     "         LDAimm  \n01      remark"),
+    ("Backspace in the blanks before the mnemonic: one blank",
+     ["          LDAimm  01", Keys.HOME] + [RIGHT] * 10 + [Keys.BACKSPACE],
+     "         LDAimm  01"),
+    ("Shift-Tab back by the operand and the mode to the mnemonic, End, Home to column 1",
+     ["START", Keys.TAB, "LDAimm", Keys.TAB, "01"] + [(Keys.SHIFT, Keys.TAB)] * 3 +
+     ["X", Keys.END, "Y", Keys.HOME, "Z"],
+     "ZSTART    XLDAimm  01Y"),
+]
+
+
+@suite.test
+def typed_fields_keep_their_columns():
+    open_page()
+    area = DRIVER.find_element(By.ID, "source")
+    area.click()
+    for what, strokes, expected in TYPED_COLUMNS:
+        area.send_keys(Keys.CONTROL, "a")
+        area.send_keys(Keys.DELETE)
+        for stroke in strokes:
+            if isinstance(stroke, tuple):
+                ActionChains(DRIVER).key_down(stroke[0]).send_keys(stroke[1]).key_up(stroke[0]).perform()
+            else:
+                ActionChains(DRIVER).send_keys(stroke).perform()
+        expect_equal(CALLS.editor_text(), expected, what)
+
+
 @suite.test
 def the_editor_answers_scripts_as_a_text_area():
     """A script or tool that knows the page's text as a text area's reads and sets it so."""

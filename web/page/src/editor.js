@@ -6,7 +6,9 @@ import {
   Decoration, EditorView, GutterMarker, ViewPlugin, gutterLineClass, highlightSpecialChars, keymap,
   lineNumbers,
 } from '@codemirror/view';
-import { cursorLineStart, defaultKeymap, history, historyKeymap, selectLineStart } from '@codemirror/commands';
+import {
+  cursorLineStart, defaultKeymap, deleteCharBackwardStrict, history, historyKeymap, insertNewline, selectLineStart,
+} from '@codemirror/commands';
 import { LINE_COLUMNS, RULER, nextStop, previousStop, runsOf } from './columns.js';
 
 // ---- The marks: the findings' worst severity and the stepping's, each on its line ----------
@@ -199,10 +201,14 @@ export function makeEditor(parts, onChange) {
     }),
     highlightSpecialChars(),
     history(),
-    // Home goes to column 1, not to the first word: the columns are the fields.
+    // Home goes to column 1, not to the first word: the columns are the fields. So Enter
+    // starts the new line at column 1, not under the line's first word, and Backspace takes
+    // one blank, not an indentation's worth.
     keymap.of([
       { key: 'Tab', run: tabTo(false), shift: tabTo(true) },
       { key: 'Home', run: cursorLineStart, shift: selectLineStart },
+      { key: 'Enter', run: insertNewline, shift: insertNewline },
+      { key: 'Backspace', run: deleteCharBackwardStrict, shift: deleteCharBackwardStrict },
       ...defaultKeymap, ...historyKeymap,
     ]),
     EditorState.tabSize.of(1),
