@@ -194,6 +194,13 @@ def the_stepping_marks_stay_on_their_lines_as_the_source_is_edited():
     DRIVER.find_element(By.ID, "step").click()
     wait_until("return page.stepper.instructions === 1", "a step")
     expect_equal(marked("pc"), [js("return page.stepper.line") + 1], "PC's line after a step")
+    # A line broken at its first column: the mark goes down with its text.
+    for kind in ("pc", "bp"):
+        before, broken = marked("pc") + marked("bp"), marked(kind)[0]
+        CALLS.put_cursor(js(f"return page.editor.view.state.doc.line({broken}).from"))
+        ActionChains(DRIVER).send_keys(Keys.ENTER).perform()
+        expect_equal(marked("pc") + marked("bp"), [line + (line >= broken) for line in before],
+                     f"the marks once the line of the {kind} mark is broken at its start")
     # A new Run ends the session of the last one, also when it is stopped before its end.
     interrupt = lambda: ActionChains(DRIVER).key_down(Keys.CONTROL).send_keys("c").key_up(Keys.CONTROL).perform()  # noqa: E731
     DRIVER.find_element(By.ID, "terminal").click()

@@ -15,7 +15,7 @@ import { LINE_COLUMNS, RULER, nextStop, previousStop, runsOf } from './columns.j
 
 const RANK = { error: 3, warning: 2, note: 1 };
 const setFindings = StateEffect.define();  // Map: line (from 1) -> severity
-const setStepping = StateEffect.define();  // {line, breakpoints: [lines]}, of the current text
+const setStepping = StateEffect.define();  // [{at: position in the text, name: 'pc' or 'bp'}]
 
 class LineClass extends GutterMarker {
   constructor(name) {
@@ -59,10 +59,28 @@ function marksField(effect, classesOf) {
 }
 
 const findingMarks = marksField(setFindings, (worst) => new Map([...worst].map(([line, severity]) => [line, ['mark-' + severity]])));
-const stepMarks = marksField(setStepping, (step) => {
-  const classes = new Map(step.breakpoints.map((line) => [line, ['bp']]));
-  if (step.line) classes.set(step.line, [...(classes.get(step.line) || []), 'pc']);
-  return classes;
+
+// The stepping's marks are kept as positions that go with the text after them, as the
+// session's lines are mapped to today's (setStep): a line broken or typed at a mark's line
+// start takes the mark down with its text, not left on the blank line above.
+const stepMarks = StateField.define({
+  create: () => ({ points: [], gutter: RangeSet.empty, line: Decoration.none }),
+  update(value, tr) {
+    let points = null;
+    for (const e of tr.effects) if (e.is(setStepping)) points = e.value;
+    if (points === null && !tr.docChanged) return value;
+    points ??= value.points.map(({ at, name }) => ({ at: tr.changes.mapPos(at, 1), name }));
+    const classes = new Map();
+    for (const { at, name } of points) {
+      const number = tr.state.doc.lineAt(at).number;
+      classes.set(number, [...(classes.get(number) || []), name]);
+    }
+    return { points, ...marksOf(tr.state.doc, classes) };
+  },
+  provide: (field) => [
+    gutterLineClass.from(field, (value) => value.gutter),
+    EditorView.decorations.from(field, (value) => value.line),
+  ],
 });
 
 // ---- The fields' colours, for the lines in sight -------------------------------------------
@@ -252,11 +270,10 @@ export function makeEditor(parts, onChange) {
     if (textOf.doc !== view.state.doc) textOf = { doc: view.state.doc, text: view.state.doc.toString() };
     return textOf.text;
   };
-  const lineOf = (position) => view.state.doc.lineAt(position).number;
-  // A line of the text as assembled to today's (0: none), and back.
+  // Where a line of the text as assembled starts today (null: none), and a line back.
   const today = (number) => {
-    if (!assembled || number < 1 || number > assembled.doc.lines) return 0;
-    return lineOf(assembled.changes.mapPos(assembled.doc.line(number).from, 1));
+    if (!assembled || number < 1 || number > assembled.doc.lines) return null;
+    return assembled.changes.mapPos(assembled.doc.line(number).from, 1);
   };
   const thenAssembled = (number) => {
     if (!assembled) return 0;
@@ -308,7 +325,9 @@ export function makeEditor(parts, onChange) {
     // The stepping's marks: PC's line (0: none) and the lines with a breakpoint, numbered as
     // the text was assembled.
     setStep(line, breakpoints) {
-      view.dispatch({ effects: setStepping.of({ line: today(line), breakpoints: breakpoints.map(today).filter(Boolean) }) });
+      const points = breakpoints.map((number) => ({ at: today(number), name: 'bp' }));
+      if (line) points.push({ at: today(line), name: 'pc' });
+      view.dispatch({ effects: setStepping.of(points.filter((point) => point.at !== null)) });
     },
     // clicked(line) for a click on a line's number, numbered as the text was assembled.
     onLineNumberClick(clicked) {
