@@ -281,6 +281,32 @@ def line_numbers_of_a_long_source_are_whole():
     expect(abs(lefts[0] - lefts[1]) < 1, f"the ruler at {lefts[0]}, the text at {lefts[1]}")
 
 
+# The left of the ruler's column 18 and of the text's on line 2, and how far the text is
+# scrolled across.
+RULER_AND_TEXT = """const view = page.editor.view, line = view.state.doc.line(2);
+const ruler = document.getElementById('ruler').firstChild, column = document.createRange();
+column.setStart(ruler, 17);
+column.setEnd(ruler, 18);
+return [column.getBoundingClientRect().left, view.coordsAtPos(line.from + 17).left,
+        view.scrollDOM.scrollLeft];"""
+
+
+@suite.test
+def the_ruler_follows_a_long_line_scrolled_across():
+    """A file's line longer than the columns is kept until it is edited; the text scrolled
+    across to read it takes the ruler along."""
+    open_page()
+    long_line = b"         LDAimm  01      " + b"remark " * 30
+    load_source("long-line.txt", b"         NOPimp\r\n" + long_line + b"\r\n")
+    expect_equal(js("return page.editor.view.state.doc.line(2).length"), len(long_line),
+                 "the long line as the file has it")
+    ruler, text, _ = js(RULER_AND_TEXT)
+    expect(abs(ruler - text) < 1, f"column 18 of the ruler at {ruler}, of the text at {text}")
+    js("page.editor.view.scrollDOM.scrollLeft = 5 * page.editor.view.defaultCharacterWidth")
+    wait_until(f"const [ruler, text, across] = (() => {{ {RULER_AND_TEXT} }})();"
+               "return across > 0 && Math.abs(ruler - text) < 1", "the ruler over the scrolled text")
+
+
 @suite.test
 def a_pasted_source_of_long_lines_leaves_the_editor_in_sight():
     open_page()

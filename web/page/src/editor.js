@@ -251,18 +251,30 @@ export function makeEditor(parts, onChange) {
       if (update.geometryChanged || update.viewportChanged) update.view.requestMeasure(rulerOverText);
     }),
   ];
-  // The ruler's columns over the text's, however wide the line numbers grow.
+  // The ruler's columns over the text's, however wide the line numbers grow and however far
+  // a long line (from a file) has the text scrolled across; what slides past the text's left
+  // edge is hidden, as the text is.
+  let shifted = 0;
   const rulerOverText = {
     key: parts.ruler,
     read: (view) => {
       const line = view.contentDOM.querySelector('.cm-line');
-      const from = parts.ruler.getBoundingClientRect().left - parseFloat(getComputedStyle(parts.ruler).marginLeft);
-      return line ? line.getBoundingClientRect().left + parseFloat(getComputedStyle(line).paddingLeft) - from : null;
+      if (!line) return null;
+      const scrolled = view.scrollDOM.scrollLeft;
+      const from = parts.ruler.getBoundingClientRect().left + shifted - parseFloat(getComputedStyle(parts.ruler).marginLeft);
+      return { left: line.getBoundingClientRect().left + scrolled + parseFloat(getComputedStyle(line).paddingLeft) - from, scrolled };
     },
-    write: (left) => { if (left !== null) parts.ruler.style.marginLeft = `${left}px`; },
+    write: (at) => {
+      if (at === null) return;
+      shifted = at.scrolled;
+      parts.ruler.style.marginLeft = `${at.left}px`;
+      parts.ruler.style.transform = `translateX(${-at.scrolled}px)`;
+      parts.ruler.style.clipPath = `inset(0 0 0 ${at.scrolled}px)`;
+    },
   };
   const view = new EditorView({ parent: parts.box, state: EditorState.create({ doc: '', extensions }) });
   view.requestMeasure(rulerOverText);
+  view.scrollDOM.addEventListener('scroll', () => view.requestMeasure(rulerOverText), { passive: true });
 
   // The text is asked for by several at each key: made once for each state of it.
   let textOf = { doc: null, text: '' };
