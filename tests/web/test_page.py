@@ -378,6 +378,21 @@ def typed_fields_keep_their_columns():
 
 
 @suite.test
+def the_screen_stays_put_as_findings_come_and_go():
+    """A finding's long message below the editor moves neither the screen beside it nor what
+    is below: the page does not jump at each key."""
+    open_page()
+    place = ("const pane = document.getElementById('run-pane').getBoundingClientRect();"
+             "return [pane.left, pane.top]")
+    load_source("clean.txt", b"         RTSimp\r\n")
+    expect_equal(js("return page.findings"), [], "the clean source's findings")
+    clean = js(place)
+    load_source("faulty.txt", b"         STAass  NESSUNO\r\n")
+    expect(len(js("return page.findings")) > 0, "a finding")
+    expect_equal(js(place), clean, "the screen's place with a finding")
+
+
+@suite.test
 def the_editor_answers_scripts_as_a_text_area():
     """A script or tool that knows the page's text as a text area's reads and sets it so."""
     open_page()
