@@ -443,6 +443,30 @@ def lf_files_faulty_lines_and_clicks():
 
 
 @suite.test
+def the_keyboard_alone_leaves_the_editor_and_goes_to_a_finding():
+    """Tab in the editor goes to the next field; Esc and then Tab leave it for the findings,
+    one stop however many they are, the arrows go along them and Enter to a finding's line;
+    Tab once more reaches Run."""
+    open_page()
+    load_source("faulty.txt", FAULTY)
+    items = DRIVER.find_elements(By.CSS_SELECTOR, "#findings li")
+    expect(len(items) > 2, "the findings")
+    focused = lambda: js("return document.activeElement")  # noqa: E731
+    CALLS.put_cursor(0)
+    ActionChains(DRIVER).send_keys(Keys.ESCAPE, Keys.TAB).perform()
+    expect_equal(focused(), items[0], "the focus after Esc and Tab")
+    ActionChains(DRIVER).send_keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ARROW_UP).perform()
+    expect_equal(focused(), items[1], "the focus after two arrows down and one up")
+    ActionChains(DRIVER).send_keys(Keys.ENTER).perform()
+    at = [int(items[1].get_attribute("data-line")), int(items[1].get_attribute("data-column"))]
+    expect_equal(js("const at = page.editor.cursor(); return [at.line, at.column]"), at,
+                 "the cursor after Enter on a finding")
+    expect_equal(focused(), DRIVER.find_element(By.ID, "source"), "the focus after Enter")
+    ActionChains(DRIVER).send_keys(Keys.ESCAPE, Keys.TAB, Keys.TAB).perform()
+    expect_equal(focused(), DRIVER.find_element(By.ID, "run"), "the focus after the findings")
+
+
+@suite.test
 def another_table():
     """A table opened from the computer is the one that --check and the run read."""
     name, source = examples()[1]

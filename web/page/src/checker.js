@@ -4,14 +4,24 @@ import { parseFindings } from './findings.js';
 
 const decoder = new TextDecoder();
 
-// One finding as an item of the list; a click puts the editor's cursor on its column.
-function findingItem(finding, editor) {
+// One finding as an item of the list; a click, or Enter on it, puts the editor's cursor on
+// its column. The list is one stop of Tab, its items reached with the arrows, so that the
+// keyboard gets past a list of thousands.
+function findingItem(finding, editor, first) {
   const item = document.createElement('li');
   item.className = 'finding ' + finding.severity;
   item.textContent = `${finding.line}:${finding.column}: ${finding.severity}: ${finding.message}`;
   item.dataset.line = finding.line;
   item.dataset.column = finding.column;
+  item.tabIndex = first ? 0 : -1;
   item.addEventListener('click', () => editor.goTo(finding.line, finding.column));
+  item.addEventListener('keydown', (event) => {
+    const next = { ArrowDown: item.nextElementSibling, ArrowUp: item.previousElementSibling }[event.key];
+    if (event.key === 'Enter' || event.key === ' ') editor.goTo(finding.line, finding.column);
+    else if (next) { item.tabIndex = -1; next.tabIndex = 0; next.focus(); }
+    else return;
+    event.preventDefault();
+  });
   return item;
 }
 
@@ -28,7 +38,7 @@ export function makeChecker(page, offThread, wanted, view, checked) {
     const { findings, summary } = parseFindings(decoder.decode(result.output) + decoder.decode(result.error));
     view.editor.setMarks(findings);
     view.summary.textContent = summary;
-    view.list.replaceChildren(...findings.map((f) => findingItem(f, view.editor)));
+    view.list.replaceChildren(...findings.map((f, i) => findingItem(f, view.editor, i === 0)));
     page.findings = findings.map((f) => f.text);
     page.summary = summary;
     checked(text);
