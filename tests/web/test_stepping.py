@@ -201,6 +201,14 @@ def the_stepping_marks_stay_on_their_lines_as_the_source_is_edited():
         ActionChains(DRIVER).send_keys(Keys.ENTER).perform()
         expect_equal(marked("pc") + marked("bp"), [line + (line >= broken) for line in before],
                      f"the marks once the line of the {kind} mark is broken at its start")
+    # A line typed since the Run is not in the program stepped: no breakpoint goes on it, nor
+    # on the line it was typed after.
+    typed = marked("pc")[0] + 1
+    CALLS.put_cursor(js(f"return page.editor.view.state.doc.line({typed - 1}).to"))
+    ActionChains(DRIVER).send_keys(Keys.ENTER, "         NOPimp").perform()
+    before = js("return page.stepper.breakpoints")
+    gutter(typed).click()
+    expect_equal(js("return page.stepper.breakpoints"), before, "the breakpoints after a click on a line typed")
     # A new Run ends the session of the last one, also when it is stopped before its end.
     interrupt = lambda: ActionChains(DRIVER).key_down(Keys.CONTROL).send_keys("c").key_up(Keys.CONTROL).perform()  # noqa: E731
     DRIVER.find_element(By.ID, "terminal").click()

@@ -287,9 +287,12 @@ export function makeEditor(parts, onChange) {
     if (!assembled || number < 1 || number > assembled.doc.lines) return null;
     return assembled.changes.mapPos(assembled.doc.line(number).from, 1);
   };
+  // A line typed since has none: it maps back to the line it was typed after or before, whose
+  // text is elsewhere today.
   const thenAssembled = (number) => {
     if (!assembled) return 0;
-    return assembled.doc.lineAt(assembled.changes.invertedDesc.mapPos(view.state.doc.line(number).from, -1)).number;
+    const then = assembled.doc.lineAt(assembled.changes.invertedDesc.mapPos(view.state.doc.line(number).from, -1)).number;
+    return view.state.doc.lineAt(today(then)).number === number ? then : 0;
   };
 
   answerAsATextArea(view, text);
@@ -341,7 +344,8 @@ export function makeEditor(parts, onChange) {
       if (line) points.push({ at: today(line), name: 'pc' });
       view.dispatch({ effects: setStepping.of(points.filter((point) => point.at !== null)) });
     },
-    // clicked(line) for a click on a line's number, numbered as the text was assembled.
+    // clicked(line) for a click on a line's number, numbered as the text was assembled; none
+    // for a line that the text as assembled did not have.
     onLineNumberClick(clicked) {
       gutterClicked = (number) => { const line = thenAssembled(number); if (line) clicked(line); };
     },
