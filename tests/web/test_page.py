@@ -292,7 +292,7 @@ return [column.getBoundingClientRect().left, view.coordsAtPos(line.from + 17).le
 
 
 @suite.test
-def the_ruler_follows_a_long_line_scrolled_across():
+def a_long_line_from_a_file_is_kept_until_edited_and_the_ruler_follows_it():
     """A file's line longer than the columns is kept until it is edited; the text scrolled
     across to read it takes the ruler along."""
     open_page()
@@ -305,6 +305,14 @@ def the_ruler_follows_a_long_line_scrolled_across():
     js("page.editor.view.scrollDOM.scrollLeft = 5 * page.editor.view.defaultCharacterWidth")
     wait_until(f"const [ruler, text, across] = (() => {{ {RULER_AND_TEXT} }})();"
                "return across > 0 && Math.abs(ruler - text) < 1", "the ruler over the scrolled text")
+    # A line broken above it moves it, whole; a key typed on it cuts it.
+    length = "return page.editor.view.state.doc.line(arguments[0]).length"
+    CALLS.put_cursor(js("return page.editor.view.state.doc.line(2).from"))
+    ActionChains(DRIVER).send_keys(Keys.ENTER).perform()
+    expect_equal(js(length, 3), len(long_line), "the long line after Enter at its column 1")
+    ActionChains(DRIVER).send_keys("X").perform()
+    expect_equal(js(length, 3), 33, "the long line once a key is typed on it")
+    expect_equal(DRIVER.find_element(By.ID, "note").text, "line 3 cut to 33 columns", "the note")
 
 
 @suite.test

@@ -120,7 +120,10 @@ function cutAtLastColumn(cutLines) {
     if (!tr.docChanged) return tr;
     const doc = tr.newDoc, cuts = [], numbers = [];
     tr.changes.iterChangedRanges((fromA, toA, fromB, toB) => {
-      for (let at = fromB; at <= toB;) {
+      // An edit that ends with a line break (Enter at column 1, whole lines pasted) only moves
+      // the line after it, which a long line from a file is kept in.
+      const last = toB > fromB && doc.lineAt(toB).from === toB ? toB - 1 : toB;
+      for (let at = fromB; at <= last;) {
         const line = doc.lineAt(at);
         if (line.length > LINE_COLUMNS && numbers[numbers.length - 1] !== line.number) {
           cuts.push({ from: line.from + LINE_COLUMNS, to: line.to });
