@@ -329,6 +329,11 @@ def a_pasted_source_of_long_lines_leaves_the_editor_in_sight():
     expect(note.startswith("line 1, 2") and note.endswith("cut to 33 columns"), f"the note {note!r}")
     top = js("return document.getElementById('editor').getBoundingClientRect().top")
     expect(top < js("return window.innerHeight") / 2, f"the editor starts {top} pixels down")
+    # A character of two halves at the last column is cut whole, not into a broken half.
+    area.send_keys(Keys.CONTROL, "a")
+    line = "START    LDAimm  01      abcdefg"
+    DRIVER.execute_cdp_cmd("Input.insertText", {"text": line + "\U0001F600"})
+    expect_equal(CALLS.editor_text(), line, "the line cut before the character")
 
 
 @suite.test

@@ -126,7 +126,9 @@ function cutAtLastColumn(cutLines) {
       for (let at = fromB; at <= last;) {
         const line = doc.lineAt(at);
         if (line.length > LINE_COLUMNS && numbers[numbers.length - 1] !== line.number) {
-          cuts.push({ from: line.from + LINE_COLUMNS, to: line.to });
+          // Not between the two halves of a character outside the basic plane.
+          const split = /[\ud800-\udbff]/.test(line.text[LINE_COLUMNS - 1]);
+          cuts.push({ from: line.from + LINE_COLUMNS - (split ? 1 : 0), to: line.to });
           numbers.push(line.number);
         }
         at = line.to + 1;
