@@ -406,6 +406,23 @@ def the_screen_stays_put_as_findings_come_and_go():
 
 
 @suite.test
+def ctrl_f_finds_a_line_out_of_sight():
+    """The editor keeps only the lines in sight in the page, where the browser's own find
+    cannot see the others: Ctrl-F finds in the whole text."""
+    open_page()
+    lines = [b"         NOPimp\r\n"] * 5000
+    lines[3999] = b"TROVAMI  NOPimp\r\n"
+    load_source("long.txt", b"".join(lines))
+    CALLS.put_cursor(0)
+    ActionChains(DRIVER).key_down(Keys.CONTROL).send_keys("f").key_up(Keys.CONTROL).perform()
+    wait_until("return document.activeElement.name === 'search'", "the field to find in")
+    ActionChains(DRIVER).send_keys("TROVAMI", Keys.ENTER, Keys.ESCAPE).perform()
+    wait_until("return document.activeElement.id === 'source'", "the text again")
+    expect_equal(js("const at = page.editor.cursor(); return [at.line, at.column]"), [4000, 8],
+                 "the cursor after the label found")
+
+
+@suite.test
 def the_editor_answers_scripts_as_a_text_area():
     """A script or tool that knows the page's text as a text area's reads and sets it so."""
     open_page()

@@ -9,6 +9,7 @@ import {
 import {
   cursorLineStart, defaultKeymap, deleteCharBackwardStrict, history, historyKeymap, insertNewline, selectLineStart,
 } from '@codemirror/commands';
+import { search, searchKeymap } from '@codemirror/search';
 import { LINE_COLUMNS, RULER, nextStop, previousStop, runsOf } from './columns.js';
 
 // ---- The marks: the findings' worst severity and the stepping's, each on its line ----------
@@ -232,8 +233,10 @@ export function makeEditor(parts, onChange) {
       { key: 'Home', run: cursorLineStart, shift: selectLineStart },
       { key: 'Enter', run: insertNewline, shift: insertNewline },
       { key: 'Backspace', run: deleteCharBackwardStrict, shift: deleteCharBackwardStrict },
-      ...defaultKeymap, ...historyKeymap,
+      ...defaultKeymap, ...historyKeymap, ...searchKeymap,
     ]),
+    // Ctrl-F finds in the whole text: the browser's own finds only the lines in sight.
+    search(),
     EditorState.tabSize.of(1),
     cutAtLastColumn(cut),
     findingMarks,
