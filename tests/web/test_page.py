@@ -197,6 +197,29 @@ def interrupt_at_a_page():
     expect_equal(js("return page.state"), "done", "no vedibit after a stop")
 
 
+@suite.test
+def tab_leaves_the_screen_and_shift_tab_comes_back():
+    """The programs ignore Tab at a wait: on the screen it moves the keyboard on, as in the
+    rest of the page, and Shift-Tab brings it back to the program that waits."""
+    open_page()
+    name, source = examples()[0]
+    load_source(name, source)
+    DRIVER.find_element(By.ID, "run").click()
+    at_wait()
+    on_screen = "return document.activeElement.classList.contains('xterm-helper-textarea')"
+    expect(js(on_screen), "the keyboard on the screen as the run starts")
+    waits = js("return page.screen.waits")
+    ActionChains(DRIVER).send_keys(Keys.TAB).perform()
+    expect(not js(on_screen), "the keyboard still on the screen after Tab")
+    ActionChains(DRIVER).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+    expect(js(on_screen), "the keyboard back on the screen after Shift-Tab")
+    expect(js("return page.screen.waiting") and js("return page.screen.waits") == waits,
+           "the program still at the same wait")
+    press(Keys.ENTER)
+    at_wait()
+    expect_equal(js("return page.screen.waits"), waits + 1, "the waits after Enter")
+
+
 # The time from each key (its event's own time) to the first frame drawn after the key changed
 # what the element shows (its text, or a text area's value), in window.echoes.
 ECHO_PROBE = """

@@ -9,6 +9,9 @@ export function makeScreen(element) {
     fontFamily: '"DejaVu Sans Mono", "Liberation Mono", monospace', fontSize: 15,
   });
   term.open(element);
+  // Tab means nothing to the programs (a wait ignores it): it leaves the screen, as in the
+  // rest of the page, so that the keyboard is never held there.
+  term.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
   const encoder = new TextEncoder();
   const screen = {
     term,
