@@ -553,6 +553,25 @@ def another_table():
 
 
 @suite.test
+def keys_passing_over_the_examples_menu_leave_the_source():
+    """An arrow or a letter on the closed menu of examples picks none: the source typed stays.
+    An example is picked in the opened menu."""
+    open_page()
+    area = DRIVER.find_element(By.ID, "source")
+    area.send_keys(Keys.CONTROL, "a")
+    area.send_keys("         LDAimm  01      mine")
+    menu = DRIVER.find_element(By.ID, "examples")
+    js("arguments[0].focus()", menu)
+    ActionChains(DRIVER).send_keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN, "m", Keys.END).perform()
+    expect_equal(CALLS.editor_text(), "         LDAimm  01      mine", "the source after the keys")
+    name, source = examples()[0]
+    checks = js("return page.checks")
+    Select(menu).select_by_value(name)
+    wait_until(f"return page.checks > {checks} && !page.checking", "the example's findings")
+    expect_findings(source, f"{name} picked")
+
+
+@suite.test
 def offline_once_loaded():
     """With the network gone, an example from the menu is checked and run as natively."""
     open_page()

@@ -17,6 +17,14 @@ export function wireExamples(files, setSource) {
     setSource(files.examples.get(menu.value), menu.value);
     menu.value = '';
   });
+  // An arrow or a letter on the closed menu would pick an example at once, and the source in
+  // the editor would be gone: from the keyboard the menu is opened (Space, Alt-Down) and an
+  // example picked in it with Enter.
+  const moves = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown']);
+  menu.addEventListener('keydown', (event) => {
+    if (event.altKey || event.ctrlKey || event.metaKey) return;
+    if (moves.has(event.key) || (event.key.length === 1 && event.key !== ' ')) event.preventDefault();
+  });
 }
 
 export function wireOpenSource(setSource) {
