@@ -197,36 +197,6 @@ def interrupt_at_a_page():
     expect_equal(js("return page.state"), "done", "no vedibit after a stop")
 
 
-# The time from each key (its event's own time) to the first frame drawn after the key changed
-# what the element shows (its text, or a text area's value), in window.echoes.
-ECHO_PROBE = """
-const area = arguments[0];
-window.echoes = [];
-let typedAt = null;
-const echoed = () => {
-  if (typedAt === null) return;
-  const at = typedAt;
-  typedAt = null;
-  requestAnimationFrame(() => setTimeout(() => window.echoes.push(performance.now() - at), 0));
-};
-area.addEventListener('keydown', (event) => { typedAt = event.timeStamp; }, true);
-area.addEventListener('input', echoed);
-new MutationObserver(echoed).observe(area, { subtree: true, childList: true, characterData: true });
-"""
-
-
-def echo_times(area, keys):
-    """The keys typed into area as a person types, one every tenth of a second whatever the
-    page is doing: the times from each to its echo."""
-    js(ECHO_PROBE, area)
-    for key in keys:
-        area.send_keys(key)
-        time.sleep(0.1)
-    echoed = len([key for key in keys if key not in (Keys.DOWN, Keys.HOME)])
-    wait_until(f"return window.echoes.length >= {echoed}", "the echo of every key")
-    return sorted(js("return window.echoes"))
-
-
 @suite.test
 def typing_in_a_long_source_echoes_at_once_while_the_findings_follow():
     lines = 100_000
@@ -238,14 +208,14 @@ def typing_in_a_long_source_echoes_at_once_while_the_findings_follow():
     small = js("const a = document.createElement('textarea'); a.style.cssText = 'position: fixed;"
                " left: 0; top: 0; width: 300px; height: 100px'; document.body.append(a);"
                " a.focus(); return a;")
-    own = echo_times(small, list("abcdefgh"))
+    own = CALLS.echo_times(small, list("abcdefgh"))
     js("arguments[0].remove()", small)
     load_source("long.txt", source)
     CALLS.put_cursor(end_of_middle)
     area = DRIVER.find_element(By.ID, "source")
     # The end of a line in the middle: the remark columns; then a shift of the line after.
     typed = "       nota"
-    echoes = echo_times(area, list(typed) + [Keys.DOWN, Keys.HOME, "X"])
+    echoes = CALLS.echo_times(area, list(typed) + [Keys.DOWN, Keys.HOME, "X"])
     median, own_median = echoes[len(echoes) // 2], own[len(own) // 2]
     expect(len(echoes) == len(typed) + 1, f"an echo for every key: {echoes}")
     # The findings follow the last key.
