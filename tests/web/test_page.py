@@ -229,9 +229,11 @@ def typing_in_a_long_source_echoes_at_once_while_the_findings_follow():
         # Then the page and its worker share too little of the machine to be timed at all.
         raise Skipped(f"a small text area alone takes {own_median:.0f} ms a key: the machine is "
                       "too loaded to time the page's keys (the findings followed them)")
-    # The editor keeps only the lines in sight in the page, and the check runs beside it.
-    expect(median <= 50, f"the median key takes {median:.0f} ms to its echo (a small text "
-           f"area {own_median:.0f} ms): {echoes}")
+    # The editor keeps only the lines in sight in the page, and the check runs beside it: every
+    # key shows within 50 ms, but one, which a collection of the browser's garbage may hold up.
+    expect(echoes[-2] <= 50, f"the keys take {median:.0f} ms to their echo (the median), "
+           f"{echoes[-2]:.0f} ms (all but the slowest) (a small text area {own_median:.0f} ms): "
+           f"{echoes}")
 
 
 @suite.test
