@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The WebAssembly core beside the native assembler on pfit (the largest program that fits
 # from $0500): the native run timed by hyperfine, the core's run under Node (each in a fresh
-# instance of the compiled module, as the page starts it), the whole Node process, and the
-# page's first screen after Run on headless Chromium. Writes bench/RESULTS-web.md (BENCH_OUT).
+# instance of the compiled module, as the page starts it), the whole Node process, the
+# page's first screen after Run and a key's echo in its editor on headless Chromium. Writes
+# bench/RESULTS-web.md (BENCH_OUT).
 #
 #   bash bench/web.sh
 set -euo pipefail
@@ -45,6 +46,7 @@ core_ms=$(echo "$core_times" | tr ' ' '\n' | sort -n | sed -n 16p)
   "node $root/web/node/run.mjs $root/build-web $work assembla" >/dev/null)
 node_ms=$(median_ms "$work/node.json")
 first_screens=$(/usr/bin/python3 "$root/bench/web_first_screen.py" "$root/build-web/site" "$work/vessanto.txt" 5 | tr '\n' ' ')
+keys=$(/usr/bin/python3 "$root/bench/web_keys.py" "$root/build-web/site" 1000 100000 1000000)
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 ratio=$(python3 -c "print(f'{$core_ms / $native_ms:.2f}')")
 
@@ -62,6 +64,12 @@ site="$root/build-web/site"
   echo "| node web/node/run.mjs, whole process with compiling the module | $node_ms |"
   echo
   echo "Page on headless Chromium, Run to the first screen shown at its first wait (ms, five runs): $first_screens"
+  echo
+  echo "Page on headless Chromium, a key typed in the editor to its echo, the check running beside it (ms; goal at most 50 at 100,000 lines):"
+  echo
+  echo "| lines | median | slowest of 11 |"
+  echo "|---:|---:|---:|"
+  echo "$keys" | while read -r lines median slowest; do echo "| $lines | $median | $slowest |"; done
   echo
   echo "Static files of the page (bytes):"
   echo

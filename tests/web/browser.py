@@ -12,6 +12,7 @@ import time
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -58,6 +59,26 @@ def browser_errors(driver):
     return [entry["message"] for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
 
 
+# The time from each key (its event's own time) to the first frame drawn after the key changed
+# what the element shows (its text, or a text area's value), in window.echoes.
+ECHO_PROBE = """
+const area = arguments[0];
+window.echoes = [];
+let typedAt = null;
+const echoed = () => {
+  if (typedAt === null) return;
+  const at = typedAt;
+  typedAt = null;
+  requestAnimationFrame(() => setTimeout(() => window.echoes.push(performance.now() - at), 0));
+};
+area.addEventListener('keydown', (event) => { typedAt = event.timeStamp; }, true);
+area.addEventListener('input', echoed);
+new MutationObserver(echoed).observe(area, { subtree: true, childList: true, characterData: true });
+"""
+# Keys that move the cursor: they show no echo.
+MOVES = (Keys.DOWN, Keys.UP, Keys.HOME, Keys.END, Keys.LEFT, Keys.RIGHT)
+
+
 class PageCalls:
     """What the page's tests ask of the page in one browser: a script run with `page` bound to
     the state the page keeps for them, a wait for a state (never for a time), a file opened
@@ -77,6 +98,17 @@ class PageCalls:
                 return
             time.sleep(0.01)
         raise AssertionError(f"timed out waiting for {what}")
+
+    def echo_times(self, area, keys):
+        """The keys typed into area as a person types, one every tenth of a second whatever
+        the page is doing: the times from each to its echo, sorted."""
+        self.js(ECHO_PROBE, area)
+        for key in keys:
+            area.send_keys(key)
+            time.sleep(0.1)
+        echoed = len([key for key in keys if key not in MOVES])
+        self.wait_until(f"return window.echoes.length >= {echoed}", "the echo of every key")
+        return sorted(self.js("return window.echoes"))
 
     def open_afresh(self, site, url=None):
         """The page at url (site, the page's own address, by default) with nothing kept from an

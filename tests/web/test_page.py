@@ -220,36 +220,6 @@ def tab_leaves_the_screen_and_shift_tab_comes_back():
     expect_equal(js("return page.screen.waits"), waits + 1, "the waits after Enter")
 
 
-# The time from each key (its event's own time) to the first frame drawn after the key changed
-# what the element shows (its text, or a text area's value), in window.echoes.
-ECHO_PROBE = """
-const area = arguments[0];
-window.echoes = [];
-let typedAt = null;
-const echoed = () => {
-  if (typedAt === null) return;
-  const at = typedAt;
-  typedAt = null;
-  requestAnimationFrame(() => setTimeout(() => window.echoes.push(performance.now() - at), 0));
-};
-area.addEventListener('keydown', (event) => { typedAt = event.timeStamp; }, true);
-area.addEventListener('input', echoed);
-new MutationObserver(echoed).observe(area, { subtree: true, childList: true, characterData: true });
-"""
-
-
-def echo_times(area, keys):
-    """The keys typed into area as a person types, one every tenth of a second whatever the
-    page is doing: the times from each to its echo."""
-    js(ECHO_PROBE, area)
-    for key in keys:
-        area.send_keys(key)
-        time.sleep(0.1)
-    echoed = len([key for key in keys if key not in (Keys.DOWN, Keys.HOME)])
-    wait_until(f"return window.echoes.length >= {echoed}", "the echo of every key")
-    return sorted(js("return window.echoes"))
-
-
 @suite.test
 def typing_in_a_long_source_echoes_at_once_while_the_findings_follow():
     lines = 100_000
@@ -261,14 +231,14 @@ def typing_in_a_long_source_echoes_at_once_while_the_findings_follow():
     small = js("const a = document.createElement('textarea'); a.style.cssText = 'position: fixed;"
                " left: 0; top: 0; width: 300px; height: 100px'; document.body.append(a);"
                " a.focus(); return a;")
-    own = echo_times(small, list("abcdefgh"))
+    own = CALLS.echo_times(small, list("abcdefgh"))
     js("arguments[0].remove()", small)
     load_source("long.txt", source)
     CALLS.put_cursor(end_of_middle)
     area = DRIVER.find_element(By.ID, "source")
     # The end of a line in the middle: the remark columns; then a shift of the line after.
     typed = "       nota"
-    echoes = echo_times(area, list(typed) + [Keys.DOWN, Keys.HOME, "X"])
+    echoes = CALLS.echo_times(area, list(typed) + [Keys.DOWN, Keys.HOME, "X"])
     median, own_median = echoes[len(echoes) // 2], own[len(own) // 2]
     expect(len(echoes) == len(typed) + 1, f"an echo for every key: {echoes}")
     # The findings follow the last key.
@@ -282,9 +252,11 @@ def typing_in_a_long_source_echoes_at_once_while_the_findings_follow():
         # Then the page and its worker share too little of the machine to be timed at all.
         raise Skipped(f"a small text area alone takes {own_median:.0f} ms a key: the machine is "
                       "too loaded to time the page's keys (the findings followed them)")
-    # The editor keeps only the lines in sight in the page, and the check runs beside it.
-    expect(median <= 50, f"the median key takes {median:.0f} ms to its echo (a small text "
-           f"area {own_median:.0f} ms): {echoes}")
+    # The editor keeps only the lines in sight in the page, and the check runs beside it: every
+    # key shows within 50 ms, but one, which a collection of the browser's garbage may hold up.
+    expect(echoes[-2] <= 50, f"the keys take {median:.0f} ms to their echo (the median), "
+           f"{echoes[-2]:.0f} ms (all but the slowest) (a small text area {own_median:.0f} ms): "
+           f"{echoes}")
 
 
 @suite.test
