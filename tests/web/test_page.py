@@ -366,6 +366,10 @@ TYPED_COLUMNS = [
      ["START", Keys.TAB, "LDAimm", Keys.TAB, "01"] + [(Keys.SHIFT, Keys.TAB)] * 3 +
      ["X", Keys.END, "Y", Keys.HOME, "Z"],
      "ZSTART    XLDAimm  01Y"),
+    ("Ctrl-] and Ctrl-[ shift no line; Ctrl-Enter starts the line after at column 1",
+     ["         LDAimm  01", (Keys.CONTROL, "]"), (Keys.CONTROL, "["), (Keys.CONTROL, Keys.ENTER),
+      "X"],
+     "         LDAimm  01\nX"),
 ]
 
 
@@ -541,6 +545,32 @@ def keys_passing_over_the_examples_menu_leave_the_source():
     Select(menu).select_by_value(name)
     wait_until(f"return page.checks > {checks} && !page.checking", "the example's findings")
     expect_findings(source, f"{name} picked")
+
+
+@suite.test
+def a_file_or_an_example_opened_over_the_source_is_taken_back_by_ctrl_z():
+    open_page()
+    area = DRIVER.find_element(By.ID, "source")
+    area.send_keys(Keys.CONTROL, "a")
+    area.send_keys("         LDAimm  01      mine")
+    checks = js("return page.checks")
+    name, source = examples()[1]
+    Select(DRIVER.find_element(By.ID, "examples")).select_by_value(name)
+    wait_until(f"return page.checks > {checks} && !page.checking", "the example's findings")
+    expect_findings(source, f"{name} opened")
+    area.click()
+    ActionChains(DRIVER).key_down(Keys.CONTROL).send_keys("z").key_up(Keys.CONTROL).perform()
+    wait_until("return page.editor.text === '         LDAimm  01      mine' && !page.checking"
+               " && page.findings.length === 0", "the source typed back, and its findings")
+    expect_findings(b"         LDAimm  01      mine\r\n", "the source typed, back")
+    expect_equal(js("return document.getElementById('source-name').textContent"), "vessanto.txt",
+                 "the name of the source typed")
+    # The first text of all has nothing before it to bring back.
+    open_page()
+    first = CALLS.editor_text()
+    DRIVER.find_element(By.ID, "source").click()
+    ActionChains(DRIVER).key_down(Keys.CONTROL).send_keys("z").key_up(Keys.CONTROL).perform()
+    expect_equal(CALLS.editor_text(), first, "the first example after Ctrl-Z")
 
 
 @suite.test

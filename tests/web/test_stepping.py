@@ -224,6 +224,18 @@ def the_stepping_marks_stay_on_their_lines_as_the_source_is_edited():
 
 
 @suite.test
+def another_source_opened_puts_the_stepping_away():
+    open_page()
+    load_source("moltipli.txt", dict(examples())["moltipli.txt"])
+    run_assembler()
+    expect(DRIVER.find_element(By.ID, "step-pane").is_displayed(), "the session after the Run")
+    load_source("riempi.txt", dict(examples())["riempi.txt"])
+    expect(not DRIVER.find_element(By.ID, "step-pane").is_displayed(),
+           "the session of the other program put away")
+    expect_equal((marked("pc"), marked("bp")), ([], []), "no marks of it")
+
+
+@suite.test
 def a_share_link_opens_its_source():
     source = dict(examples())["somma16.txt"]
     open_page()

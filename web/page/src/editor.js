@@ -1,166 +1,18 @@
 // The source editor: the text coloured by field, a ruler, line numbers and the marks of the
 // findings and of the stepping; Tab goes to the next field's column with blanks. Only the
 // lines in sight are in the page, so a source of 100,000 lines types as fast as one of thirty.
-import { ChangeSet, EditorSelection, EditorState, RangeSet, StateEffect, StateField } from '@codemirror/state';
-import {
-  Decoration, EditorView, GutterMarker, ViewPlugin, gutterLineClass, highlightSpecialChars, keymap,
-  lineNumbers,
-} from '@codemirror/view';
-import {
-  cursorLineStart, defaultKeymap, deleteCharBackwardStrict, history, historyKeymap, insertNewline, selectLineStart,
-} from '@codemirror/commands';
+import { Annotation, ChangeSet, EditorSelection, EditorState } from '@codemirror/state';
+import { EditorView, highlightSpecialChars, keymap, lineNumbers } from '@codemirror/view';
+import { defaultKeymap, history, historyKeymap, isolateHistory } from '@codemirror/commands';
 import { search, searchKeymap } from '@codemirror/search';
-import { LINE_COLUMNS, RULER, nextStop, previousStop, runsOf } from './columns.js';
+import { RULER } from './columns.js';
+import { INDENTING_KEYS, columnKeys, cutAtLastColumn, fieldColours } from './editor_columns.js';
+import { findingsMarked, marks, steppingMarked } from './editor_marks.js';
+import { answerAsATextArea } from './text_area_face.js';
 
-// ---- The marks: the findings' worst severity and the stepping's, each on its line ----------
-
-const RANK = { error: 3, warning: 2, note: 1 };
-const setFindings = StateEffect.define();  // Map: line (from 1) -> severity
-const setStepping = StateEffect.define();  // [{at: position in the text, name: 'pc' or 'bp'}]
-
-class LineClass extends GutterMarker {
-  constructor(name) {
-    super();
-    this.elementClass = name;
-  }
-  eq(other) { return other.elementClass === this.elementClass; }
-}
-const GUTTER = new Map(['mark-error', 'mark-warning', 'mark-note', 'pc', 'bp'].map((k) => [k, new LineClass(k)]));
-const LINE = new Map(['mark-error', 'mark-warning', 'mark-note', 'pc'].map((k) => [k, Decoration.line({ class: k })]));
-
-// Each line's classes as two range sets, the gutter's and the line's own, which follow the
-// text as it is edited until the next marks of their kind replace them.
-function marksOf(doc, classesOf) {
-  const gutter = [], line = [];
-  for (const [number, names] of classesOf) {
-    if (number < 1 || number > doc.lines) continue;
-    const from = doc.line(number).from;
-    for (const name of names) {
-      gutter.push(GUTTER.get(name).range(from));
-      if (LINE.has(name)) line.push(LINE.get(name).range(from));
-    }
-  }
-  return { gutter: RangeSet.of(gutter, true), line: Decoration.set(line, true) };
-}
-
-// A kind of marks: set by effect, drawn by classesOf(value) (line -> class names).
-function marksField(effect, classesOf) {
-  return StateField.define({
-    create: () => ({ gutter: RangeSet.empty, line: Decoration.none }),
-    update(value, tr) {
-      for (const e of tr.effects) if (e.is(effect)) return marksOf(tr.state.doc, classesOf(e.value));
-      if (!tr.docChanged) return value;
-      return { gutter: value.gutter.map(tr.changes), line: value.line.map(tr.changes) };
-    },
-    provide: (field) => [
-      gutterLineClass.from(field, (value) => value.gutter),
-      EditorView.decorations.from(field, (value) => value.line),
-    ],
-  });
-}
-
-const findingMarks = marksField(setFindings, (worst) => new Map([...worst].map(([line, severity]) => [line, ['mark-' + severity]])));
-
-// The stepping's marks are kept as positions that go with the text after them, as the
-// session's lines are mapped to today's (setStep): a line broken or typed at a mark's line
-// start takes the mark down with its text, not left on the blank line above.
-const stepMarks = StateField.define({
-  create: () => ({ points: [], gutter: RangeSet.empty, line: Decoration.none }),
-  update(value, tr) {
-    let points = null;
-    for (const e of tr.effects) if (e.is(setStepping)) points = e.value;
-    if (points === null && !tr.docChanged) return value;
-    points ??= value.points.map(({ at, name }) => ({ at: tr.changes.mapPos(at, 1), name }));
-    const classes = new Map();
-    for (const { at, name } of points) {
-      const number = tr.state.doc.lineAt(at).number;
-      classes.set(number, [...(classes.get(number) || []), name]);
-    }
-    return { points, ...marksOf(tr.state.doc, classes) };
-  },
-  provide: (field) => [
-    gutterLineClass.from(field, (value) => value.gutter),
-    EditorView.decorations.from(field, (value) => value.line),
-  ],
-});
-
-// ---- The fields' colours, for the lines in sight -------------------------------------------
-
-const FIELD = new Map();
-const fieldMark = (field) => FIELD.get(field) || FIELD.set(field, Decoration.mark({ class: 'f-' + field })).get(field);
-
-function fieldsInSight(view) {
-  const marks = [];
-  for (const { from, to } of view.visibleRanges) {
-    for (let at = from; at <= to;) {
-      const line = view.state.doc.lineAt(at);
-      let column = line.from;
-      for (const run of runsOf(line.text)) {
-        if (run.field) marks.push(fieldMark(run.field).range(column, column + run.text.length));
-        column += run.text.length;
-      }
-      at = line.to + 1;
-    }
-  }
-  return Decoration.set(marks);
-}
-
-const fieldColours = ViewPlugin.fromClass(class {
-  constructor(view) { this.decorations = fieldsInSight(view); }
-  update(update) {
-    if (update.docChanged || update.viewportChanged) this.decorations = fieldsInSight(update.view);
-  }
-}, { decorations: (plugin) => plugin.decorations });
-
-// ---- Editing: lines cut at the last column, Tab to the fields ------------------------------
-
-// A line that an edit makes longer than the source's columns is cut to them, in the same
-// edit, so that undo takes both back; cutLines receives the numbers of the lines cut.
-function cutAtLastColumn(cutLines) {
-  return EditorState.transactionFilter.of((tr) => {
-    if (!tr.docChanged) return tr;
-    const doc = tr.newDoc, cuts = [], numbers = [];
-    tr.changes.iterChangedRanges((fromA, toA, fromB, toB) => {
-      // An edit that ends with a line break (Enter at column 1, whole lines pasted) only moves
-      // the line after it, which a long line from a file is kept in.
-      const last = toB > fromB && doc.lineAt(toB).from === toB ? toB - 1 : toB;
-      for (let at = fromB; at <= last;) {
-        const line = doc.lineAt(at);
-        if (line.length > LINE_COLUMNS && numbers[numbers.length - 1] !== line.number) {
-          // Not between the two halves of a character outside the basic plane.
-          const split = /[\ud800-\udbff]/.test(line.text[LINE_COLUMNS - 1]);
-          cuts.push({ from: line.from + LINE_COLUMNS - (split ? 1 : 0), to: line.to });
-          numbers.push(line.number);
-        }
-        at = line.to + 1;
-      }
-    });
-    if (!cuts.length) return tr;
-    cutLines.push(...numbers);
-    return [tr, { changes: cuts, sequential: true }];
-  });
-}
-
-// Tab and Shift-Tab: to the next (previous) field's first column; past the line's end, blanks
-// up to it, typed as any blanks are.
-function tabTo(backwards) {
-  return (view) => {
-    const head = view.state.selection.main.head;
-    const line = view.state.doc.lineAt(head);
-    const target = backwards ? previousStop(head - line.from + 1) : nextStop(head - line.from + 1);
-    if (target === null) return true;
-    const at = line.from + target - 1;
-    if (target - 1 > line.length) {
-      view.dispatch({
-        changes: { from: line.to, insert: ' '.repeat(target - 1 - line.length) },
-        selection: EditorSelection.cursor(at), scrollIntoView: true, userEvent: 'input.type',
-      });
-    } else {
-      view.dispatch({ selection: EditorSelection.cursor(at), scrollIntoView: true, userEvent: 'select' });
-    }
-    return true;
-  };
-}
+// A whole new text put in by the page (a file, an example, a link), which the page checks
+// itself and which no cut touches: a long line of a file stays as it is until edited.
+const newText = Annotation.define();
 
 // The whole lines that an edit touched, as they were and as they are: {before, after}, each
 // line once.
@@ -179,25 +31,6 @@ function linesReplaced(update) {
     take(update.state.doc, fromB, toB, after);
   });
   return { before, after };
-}
-
-// The text's element answers as the page's text area did, for scripts and tools that read a
-// text area: its value, its selection, its scrolling.
-function answerAsATextArea(view, text) {
-  const select = (from, to) => view.dispatch({ selection: EditorSelection.single(from, to), scrollIntoView: true });
-  const clamp = (at) => Math.max(0, Math.min(Number(at) || 0, view.state.doc.length));
-  Object.defineProperties(view.contentDOM, {
-    value: {
-      get: text,
-      set: (value) => view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: String(value) } }),
-    },
-    selectionStart: { get: () => view.state.selection.main.from },
-    selectionEnd: { get: () => view.state.selection.main.to },
-    setSelectionRange: { value: (from, to) => select(clamp(from), clamp(to ?? from)) },
-    select: { value: () => { view.focus(); select(0, view.state.doc.length); } },
-    scrollTop: { get: () => view.scrollDOM.scrollTop, set: (top) => { view.scrollDOM.scrollTop = top; } },
-    scrollHeight: { get: () => view.scrollDOM.scrollHeight },
-  });
 }
 
 // ---- The editor ----------------------------------------------------------------------------
@@ -225,22 +58,16 @@ export function makeEditor(parts, onChange) {
     }),
     highlightSpecialChars(),
     history(),
-    // Home goes to column 1, not to the first word: the columns are the fields. So Enter
-    // starts the new line at column 1, not under the line's first word, and Backspace takes
-    // one blank, not an indentation's worth.
     keymap.of([
-      { key: 'Tab', run: tabTo(false), shift: tabTo(true) },
-      { key: 'Home', run: cursorLineStart, shift: selectLineStart },
-      { key: 'Enter', run: insertNewline, shift: insertNewline },
-      { key: 'Backspace', run: deleteCharBackwardStrict, shift: deleteCharBackwardStrict },
-      ...defaultKeymap, ...historyKeymap, ...searchKeymap,
+      ...columnKeys,
+      ...defaultKeymap.filter((binding) => !INDENTING_KEYS.includes(binding.key)),
+      ...historyKeymap, ...searchKeymap,
     ]),
     // Ctrl-F finds in the whole text: the browser's own finds only the lines in sight.
     search(),
     EditorState.tabSize.of(1),
-    cutAtLastColumn(cut),
-    findingMarks,
-    stepMarks,
+    cutAtLastColumn(cut, newText),
+    ...marks,
     fieldColours,
     // A file dropped on the text is opened as the page opens any file, not read into the text.
     EditorView.domEventHandlers({ drop: (event) => event.dataTransfer?.files.length > 0 }),
@@ -251,7 +78,7 @@ export function makeEditor(parts, onChange) {
       if (update.docChanged) {
         if (assembled) assembled.changes = assembled.changes.composeDesc(update.changes.desc);
         const cutLines = cut.splice(0);
-        onChange(cutLines, linesReplaced(update));
+        if (!update.transactions.some((tr) => tr.annotation(newText))) onChange(cutLines, linesReplaced(update));
       }
       if (update.docChanged || update.selectionSet || update.focusChanged) {
         for (const watch of cursorWatchers) watch();
@@ -309,21 +136,24 @@ export function makeEditor(parts, onChange) {
     view,
     get text() { return text(); },
     get length() { return view.state.doc.length; },
-    // A new text is seen from its start, with nothing to undo.
+    // A new text is seen from its start; Ctrl-Z brings back the text it replaced, so that a
+    // file or an example opened by mistake loses nothing. The first text has nothing before it.
     set text(value) {
-      view.setState(EditorState.create({ doc: value, extensions }));
+      if (view.state.doc.length === 0) {
+        view.setState(EditorState.create({ doc: value, extensions }));
+      } else {
+        view.dispatch({
+          changes: { from: 0, to: view.state.doc.length, insert: value },
+          selection: EditorSelection.cursor(0), annotations: [newText.of(true), isolateHistory.of('full')],
+          effects: [findingsMarked([]), steppingMarked([])],
+        });
+      }
       view.scrollDOM.scrollTop = 0;
       view.scrollDOM.scrollLeft = 0;
-      if (assembled) assembled = null;
+      assembled = null;
       for (const watch of cursorWatchers) watch();
     },
-    setMarks(findings) {
-      const worst = new Map();
-      for (const f of findings) {
-        if (!worst.has(f.line) || RANK[f.severity] > RANK[worst.get(f.line)]) worst.set(f.line, f.severity);
-      }
-      view.dispatch({ effects: setFindings.of(worst) });
-    },
+    setMarks(findings) { view.dispatch({ effects: findingsMarked(findings) }); },
     // Puts the cursor at a line and column (from 1) and shows it, a few lines below the top.
     goTo(line, column) {
       const doc = view.state.doc;
@@ -350,7 +180,7 @@ export function makeEditor(parts, onChange) {
     setStep(line, breakpoints) {
       const points = breakpoints.map((number) => ({ at: today(number), name: 'bp' }));
       if (line) points.push({ at: today(line), name: 'pc' });
-      view.dispatch({ effects: setStepping.of(points.filter((point) => point.at !== null)) });
+      view.dispatch({ effects: steppingMarked(points.filter((point) => point.at !== null)) });
     },
     // clicked(line) for a click on a line's number, numbered as the text was assembled; none
     // for a line that the text as assembled did not have.

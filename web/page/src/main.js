@@ -66,9 +66,14 @@ async function start() {
   page.editor = editor;
   const explainLine = followEditor(page, offThread, wanted, editor, $('explanation'));
 
+  // A new text in the editor: the stepping of the last Run's program ends with it.
+  const putText = (text) => {
+    editor.text = text;
+    if (page.endStepping) page.endStepping();
+  };
   function setSource(bytes, word) {
     const { text, lfAlone } = fromFileText(core.codePage.toText(bytes));
-    editor.text = text;
+    putText(text);
     keep(STORE.source, text);
     sourceName.loaded(word, text);
     note(lfAlone ? `${word}: LF line ends converted to CR LF` : '');
@@ -90,7 +95,7 @@ async function start() {
   function openLinked() {
     const linked = sourceOfLink();
     if (linked === null) return false;
-    editor.text = linked;
+    putText(linked);
     keep(STORE.source, linked);
     sourceName.loaded('vessanto.txt', linked);
     note('the source of the link');

@@ -45,7 +45,7 @@ export function wireRun(page, screen, drive) {
     for (const id of ['dl-listing', 'dl-bits', 'dl-bytes']) $(id).hidden = true;
     $('bytes-note').textContent = '';
     const files = drive();
-    if (page.onRunStarted) page.onRunStarted();
+    if (page.endStepping) page.endStepping();
     page.state = 'assembla';
     page.firstScreenMs = null;
     status('assembla runs: Enter goes on, Ctrl-C stops');

@@ -139,8 +139,8 @@ export function wireStepper(page, editor) {
     draw();
   });
 
-  // A new run ends the session of the last one: its program may be no more.
-  page.onRunStarted = () => {
+  // A new run or a new text ends the session of the last one: its program may be no more.
+  page.endStepping = () => {
     pause();
     instance = null;
     $('step-pane').hidden = true;
