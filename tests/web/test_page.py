@@ -342,6 +342,9 @@ def editor_columns_and_reload():
                    Keys.TAB, "RTSimp", Keys.TAB, Keys.TAB, "fine della riga lunga")
     typed = "START    LDAimm  01      commento\n         RTSimp          fine del"
     expect_equal(CALLS.editor_text(), typed, "the typed source")
+    # Each key past the last column is cut at once, and said once.
+    expect_equal(DRIVER.find_element(By.ID, "note").text, "line 2 cut to 33 columns",
+                 "the note on the keys past column 33")
     wait_until("return !page.checking && page.summary.includes('0 errors')", "a clean check")
     DRIVER.refresh()
     wait_until("return page && page.ready && !page.checking", "the reloaded page's findings")

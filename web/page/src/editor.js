@@ -36,9 +36,10 @@ function linesReplaced(update) {
 // ---- The editor ----------------------------------------------------------------------------
 
 // parts: {ruler, box} elements (the editor is drawn in box; its text's element has the id
-// "source"). onChange(cutLines, {before, after}) after every edit of the text, with the lines
-// it cut and the lines it replaced (linesReplaced); the text is then editor.text.
-export function makeEditor(parts, onChange) {
+// "source"). onChange({before, after}) after every edit of the text, with the lines it
+// replaced (linesReplaced); the text is then editor.text. onCut(lines) with the numbers of
+// the lines that an edit cut at the last column.
+export function makeEditor(parts, onChange, onCut) {
   parts.ruler.textContent = RULER.join('\n');
   const cursorWatchers = [];
   let gutterClicked = () => {};
@@ -75,11 +76,14 @@ export function makeEditor(parts, onChange) {
       id: 'source', spellcheck: 'false', autocorrect: 'off', autocapitalize: 'off', 'aria-label': 'vessanto.txt',
     }),
     EditorView.updateListener.of((update) => {
+      // A key typed past the last column is cut at once: the text is as it was, but the cut
+      // is said all the same.
+      const cutLines = cut.splice(0);
       if (update.docChanged) {
         if (assembled) assembled.changes = assembled.changes.composeDesc(update.changes.desc);
-        const cutLines = cut.splice(0);
-        if (!update.transactions.some((tr) => tr.annotation(newText))) onChange(cutLines, linesReplaced(update));
+        if (!update.transactions.some((tr) => tr.annotation(newText))) onChange(linesReplaced(update));
       }
+      if (cutLines.length) onCut(cutLines);
       if (update.docChanged || update.selectionSet || update.focusChanged) {
         for (const watch of cursorWatchers) watch();
       }

@@ -54,14 +54,14 @@ async function start() {
   const sourceName = makeSourceName($('source-name'));
   const editor = makeEditor(
     { ruler: $('ruler'), box: $('editor') },
-    (cut, replaced) => {
+    (replaced) => {
       sourceName.edited(editor.length, () => editor.text, replaced);
-      if (cut.length) note(`line ${linesNamed(cut)} cut to 33 columns`);
       check();
       explainLine();
       shareChanged();
       leaveLink();
-    });
+    },
+    (cut) => note(`line ${linesNamed(cut)} cut to 33 columns`));
   view.editor = editor;
   page.editor = editor;
   const explainLine = followEditor(page, offThread, wanted, editor, $('explanation'));
