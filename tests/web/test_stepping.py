@@ -119,6 +119,13 @@ def steps_as_the_native_program_traces_them():
         DRIVER.save_screenshot(shot)
     gutter(21).click()
     wait_until("return page.stepper.breakpoints.length === 0", "the breakpoint cleared")
+    # F9 sets and clears one on the cursor's line, as a click on its number.
+    CALLS.put_cursor(js("return page.editor.view.state.doc.line(22).from"))
+    ActionChains(DRIVER).send_keys(Keys.F9).perform()
+    wait_until("return page.stepper.breakpoints.includes(22)", "the breakpoint set by F9")
+    expect_equal(marked("bp"), [22], "the breakpoint's mark set by F9")
+    ActionChains(DRIVER).send_keys(Keys.F9).perform()
+    wait_until("return page.stepper.breakpoints.length === 0", "the breakpoint cleared by F9")
     DRIVER.find_element(By.ID, "step-run").click()
     wait_until("return page.stepper.ended", "the end")
     numbers = re.search(r"the final RTS at \$(\w+) after (\d+) instructions and (\d+) cycles", stop)

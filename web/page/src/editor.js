@@ -60,6 +60,8 @@ export function makeEditor(parts, onChange, onCut) {
     highlightSpecialChars(),
     history(),
     keymap.of([
+      // F9 is a click on the number of the cursor's line: a breakpoint from the keyboard.
+      { key: 'F9', run: (view) => { gutterClicked(view.state.doc.lineAt(view.state.selection.main.head).number); return true; } },
       ...columnKeys,
       ...defaultKeymap.filter((binding) => !INDENTING_KEYS.includes(binding.key)),
       ...historyKeymap, ...searchKeymap,
