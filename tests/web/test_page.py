@@ -474,6 +474,50 @@ def lf_files_faulty_lines_and_clicks():
         expect_equal(at, [line, column], "the cursor after a click on a finding")
 
 
+# The texts of the lines marked with an error at every change of the editor's marks, in
+# window.markedAt.
+MARKS_PROBE = """window.markedAt = [];
+new MutationObserver(() => window.markedAt.push([...document.querySelectorAll(
+  '#editor .cm-line.mark-error')].map((line) => line.textContent))).observe(
+  document.getElementById('editor'), {subtree: true, childList: true, attributes: true,
+                                      attributeFilter: ['class']});"""
+
+
+@suite.test
+def findings_marks_stay_on_the_lines_they_found():
+    """Enter at the start of a faulty line takes its mark down with it; a check answered after
+    the text has changed again marks the lines it found where they are now, not the lines
+    that have their numbers now; a check of a text replaced since marks none."""
+    open_page()
+    load_source("one-fault.txt", b"         NOPimp\r\n         XYZimp\r\n         NOPimp\r\n")
+    js(MARKS_PROBE)
+    checks = js("return page.checks")
+    CALLS.put_cursor(js("return page.editor.view.state.doc.line(2).from"))
+    ActionChains(DRIVER).send_keys(Keys.ENTER).perform()
+    wait_until(f"return page.checks > {checks} && !page.checking", "the check of Enter")
+    marked = js("return window.markedAt")
+    expect(marked and all(lines == ["         XYZimp"] for lines in marked),
+           f"the error's mark only on the faulty line after Enter at its start: {marked}")
+    js("window.markedAt.length = 0")
+    checks = js("return page.checks")
+    # A key, and another while its check runs: a line above the faulty one.
+    js("const view = page.editor.view;"
+       "view.dispatch({changes: {from: view.state.doc.line(1).to, insert: ' '}, userEvent: 'input.type'});"
+       "view.dispatch({changes: {from: 0, insert: '         NOPimp\\n'}, userEvent: 'input.type'});")
+    wait_until(f"return page.checks >= {checks} + 2 && !page.checking", "the checks of both keys")
+    marked = js("return window.markedAt")
+    expect(marked and all(lines == ["         XYZimp"] for lines in marked),
+           f"the error's mark only on the faulty line, at every change of the marks: {marked}")
+    # A key, then another source opened while its check runs.
+    checks = js("return page.checks")
+    js("window.markedAt.length = 0; const view = page.editor.view;"
+       "view.dispatch({changes: {from: 0, insert: '         XYZimp\\n'}, userEvent: 'input.type'});"
+       "page.editor.text = '         NOPimp\\n         NOPimp\\n';")
+    wait_until(f"return page.checks > {checks} && !page.checking", "the check of the key")
+    marked = js("return window.markedAt")
+    expect(all(lines == [] for lines in marked), f"no error marked on the new source: {marked}")
+
+
 @suite.test
 def the_keyboard_alone_leaves_the_editor_and_goes_to_a_finding():
     """Tab in the editor goes to the next field; Esc and then Tab leave it for the findings,

@@ -1,7 +1,7 @@
 // The source editor: the text coloured by field, a ruler, line numbers and the marks of the
 // findings and of the stepping; Tab goes to the next field's column with blanks. Only the
 // lines in sight are in the page, so a source of 100,000 lines types as fast as one of thirty.
-import { Annotation, ChangeSet, EditorSelection, EditorState } from '@codemirror/state';
+import { Annotation, ChangeSet, EditorSelection, EditorState, MapMode } from '@codemirror/state';
 import { EditorView, highlightSpecialChars, keymap, lineNumbers } from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap, isolateHistory } from '@codemirror/commands';
 import { search, searchKeymap } from '@codemirror/search';
@@ -47,6 +47,9 @@ export function makeEditor(parts, onChange, onCut) {
   // The stepping's line numbers are those of the text as it was assembled: the edits since
   // map them to today's lines and back.
   let assembled = null;
+  // The texts handed to checks still running: the edits since map their findings' lines to
+  // today's, so that a check answered after a key marks the lines it found, not their numbers.
+  const checking = new Set();
 
   const extensions = [
     lineNumbers({
@@ -81,6 +84,7 @@ export function makeEditor(parts, onChange, onCut) {
       const cutLines = cut.splice(0);
       if (update.docChanged) {
         if (assembled) assembled.changes = assembled.changes.composeDesc(update.changes.desc);
+        for (const sent of checking) sent.changes = sent.changes.composeDesc(update.changes.desc);
         if (!update.transactions.some((tr) => tr.annotation(newText))) onChange(linesReplaced(update));
       }
       if (cutLines.length) onCut(cutLines);
@@ -155,9 +159,27 @@ export function makeEditor(parts, onChange, onCut) {
       view.scrollDOM.scrollTop = 0;
       view.scrollDOM.scrollLeft = 0;
       assembled = null;
+      checking.clear();
       for (const watch of cursorWatchers) watch();
     },
-    setMarks(findings) { view.dispatch({ effects: findingsMarked(findings) }); },
+    // The text as it is now, handed to a check: setMarks(findings, sent) with its findings.
+    checkedNow() {
+      const sent = { doc: view.state.doc, changes: ChangeSet.empty(view.state.doc.length).desc };
+      checking.add(sent);
+      return sent;
+    },
+    // The findings of the text sent, on their lines as they are now: a line edited away since
+    // has none, and a check of a text replaced since marks nothing.
+    setMarks(findings, sent) {
+      const known = checking.delete(sent);
+      const moved = [];
+      for (const finding of known ? findings : []) {
+        if (finding.line < 1 || finding.line > sent.doc.lines) continue;
+        const at = sent.changes.mapPos(sent.doc.line(finding.line).from, 1, MapMode.TrackDel);
+        if (at !== null) moved.push({ ...finding, line: view.state.doc.lineAt(at).number });
+      }
+      view.dispatch({ effects: findingsMarked(moved) });
+    },
     // Puts the cursor at a line and column (from 1) and shows it, a few lines below the top.
     goTo(line, column) {
       const doc = view.state.doc;
