@@ -612,6 +612,23 @@ def a_file_or_an_example_opened_over_the_source_is_taken_back_by_ctrl_z():
     expect_findings(b"         LDAimm  01      mine\r\n", "the source typed, back")
     expect_equal(js("return document.getElementById('source-name').textContent"), "vessanto.txt",
                  "the name of the source typed")
+    # A file opened over another edited one, taken back and brought again: each text with its
+    # own name.
+    name_shown = "document.getElementById('source-name').textContent"
+    load_source("first.txt", examples()[0][1])
+    CALLS.put_cursor(0)
+    ActionChains(DRIVER).send_keys(Keys.ENTER).perform()
+    wait_until(f"return {name_shown} === 'first.txt, changed'", "the first file's name, changed")
+    load_source("second.txt", examples()[1][1])
+    expect_equal(js("return " + name_shown), "second.txt", "the name of the file opened over it")
+    CALLS.put_cursor(0)
+    ActionChains(DRIVER).key_down(Keys.CONTROL).send_keys("z").key_up(Keys.CONTROL).perform()
+    wait_until(f"return page.editor.text.startsWith('\\n') && !page.checking", "the first file back")
+    expect_equal(js("return " + name_shown), "first.txt, changed", "the name after Ctrl-Z")
+    ActionChains(DRIVER).key_down(Keys.CONTROL).send_keys("y").key_up(Keys.CONTROL).perform()
+    wait_until(f"return !page.editor.text.startsWith('\\n') && !page.checking",
+               "the second file again")
+    expect_equal(js("return " + name_shown), "second.txt", "the name after Ctrl-Y")
     # The first text of all has nothing before it to bring back.
     open_page()
     first = CALLS.editor_text()

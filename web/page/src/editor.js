@@ -1,9 +1,9 @@
 // The source editor: the text coloured by field, a ruler, line numbers and the marks of the
 // findings and of the stepping; Tab goes to the next field's column with blanks. Only the
 // lines in sight are in the page, so a source of 100,000 lines types as fast as one of thirty.
-import { Annotation, ChangeSet, EditorSelection, EditorState, MapMode } from '@codemirror/state';
+import { Annotation, ChangeSet, EditorSelection, EditorState, MapMode, StateEffect } from '@codemirror/state';
 import { EditorView, highlightSpecialChars, keymap, lineNumbers } from '@codemirror/view';
-import { defaultKeymap, history, historyKeymap, isolateHistory } from '@codemirror/commands';
+import { defaultKeymap, history, historyKeymap, invertedEffects, isolateHistory } from '@codemirror/commands';
 import { search, searchKeymap } from '@codemirror/search';
 import { RULER } from './columns.js';
 import { INDENTING_KEYS, columnKeys, cutAtLastColumn, fieldColours } from './editor_columns.js';
@@ -13,6 +13,11 @@ import { answerAsATextArea } from './text_area_face.js';
 // A whole new text put in by the page (a file, an example, a link), which the page checks
 // itself and which no cut touches: a long line of a file stays as it is until edited.
 const newText = Annotation.define();
+// What the page said of the text before a new one and of the new one ({pair: {before, after},
+// back}): Ctrl-Z of the new text brings back what was said of the one before, and Ctrl-Y again.
+const textSaid = StateEffect.define();
+const saidBack = invertedEffects.of((tr) => tr.effects.filter((e) => e.is(textSaid))
+  .map((e) => textSaid.of({ pair: e.value.pair, back: !e.value.back })));
 
 // The whole lines that an edit touched, as they were and as they are: {before, after}, each
 // line once.
@@ -37,8 +42,9 @@ function linesReplaced(update) {
 
 // parts: {ruler, box} elements (the editor is drawn in box; its text's element has the id
 // "source"). onChange({before, after}) after every edit of the text, with the lines it
-// replaced (linesReplaced); the text is then editor.text. onCut(lines) with the numbers of
-// the lines that an edit cut at the last column.
+// replaced (linesReplaced), and, where the edit is Ctrl-Z or Ctrl-Y of a new text put in, what
+// the page said of the text it brings back (put); the text is then editor.text. onCut(lines)
+// with the numbers of the lines that an edit cut at the last column.
 export function makeEditor(parts, onChange, onCut) {
   parts.ruler.textContent = RULER.join('\n');
   const cursorWatchers = [];
@@ -62,6 +68,7 @@ export function makeEditor(parts, onChange, onCut) {
     }),
     highlightSpecialChars(),
     history(),
+    saidBack,
     keymap.of([
       ...columnKeys,
       ...defaultKeymap.filter((binding) => !INDENTING_KEYS.includes(binding.key)),
@@ -85,7 +92,10 @@ export function makeEditor(parts, onChange, onCut) {
       if (update.docChanged) {
         if (assembled) assembled.changes = assembled.changes.composeDesc(update.changes.desc);
         for (const sent of checking) sent.changes = sent.changes.composeDesc(update.changes.desc);
-        if (!update.transactions.some((tr) => tr.annotation(newText))) onChange(linesReplaced(update));
+        if (!update.transactions.some((tr) => tr.annotation(newText))) {
+          const said = update.transactions.flatMap((tr) => tr.effects.filter((e) => e.is(textSaid))).pop();
+          onChange(linesReplaced(update), said && said.value.pair[said.value.back ? 'before' : 'after']);
+        }
       }
       if (cutLines.length) onCut(cutLines);
       if (update.docChanged || update.selectionSet || update.focusChanged) {
@@ -144,16 +154,19 @@ export function makeEditor(parts, onChange, onCut) {
     view,
     get text() { return text(); },
     get length() { return view.state.doc.length; },
+    set text(value) { this.put(value, { before: null, after: null }); },
     // A new text is seen from its start; Ctrl-Z brings back the text it replaced, so that a
-    // file or an example opened by mistake loses nothing. The first text has nothing before it.
-    set text(value) {
+    // file or an example opened by mistake loses nothing, and with it said.before, what the
+    // page said of that text (said.after, of the new one, for Ctrl-Y), given to onChange. The
+    // first text has nothing before it.
+    put(value, said) {
       if (view.state.doc.length === 0) {
         view.setState(EditorState.create({ doc: value, extensions }));
       } else {
         view.dispatch({
           changes: { from: 0, to: view.state.doc.length, insert: value },
           selection: EditorSelection.cursor(0), annotations: [newText.of(true), isolateHistory.of('full')],
-          effects: [findingsMarked([]), steppingMarked([])],
+          effects: [findingsMarked([]), steppingMarked([]), textSaid.of({ pair: said, back: false })],
         });
       }
       view.scrollDOM.scrollTop = 0;
