@@ -623,10 +623,11 @@ def a_file_or_an_example_opened_over_the_source_is_taken_back_by_ctrl_z():
     expect_equal(js("return " + name_shown), "second.txt", "the name of the file opened over it")
     CALLS.put_cursor(0)
     ActionChains(DRIVER).key_down(Keys.CONTROL).send_keys("z").key_up(Keys.CONTROL).perform()
-    wait_until(f"return page.editor.text.startsWith('\\n') && !page.checking", "the first file back")
+    wait_until("return page.editor.text.startsWith('\\n') && !page.checking",
+               "the first file back")
     expect_equal(js("return " + name_shown), "first.txt, changed", "the name after Ctrl-Z")
     ActionChains(DRIVER).key_down(Keys.CONTROL).send_keys("y").key_up(Keys.CONTROL).perform()
-    wait_until(f"return !page.editor.text.startsWith('\\n') && !page.checking",
+    wait_until("return !page.editor.text.startsWith('\\n') && !page.checking",
                "the second file again")
     expect_equal(js("return " + name_shown), "second.txt", "the name after Ctrl-Y")
     # The first text of all has nothing before it to bring back.
