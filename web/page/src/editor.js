@@ -214,6 +214,8 @@ export function makeEditor(parts, onChange, onCut) {
     onCursor(watch) { cursorWatchers.push(watch); },
     // The text as it is now is the one the stepping's line numbers count.
     assembledNow() { assembled = { doc: view.state.doc, changes: ChangeSet.empty(view.state.doc.length).desc }; },
+    // The text assembled is still the editor's, edited or not: no other text put in since.
+    stillAssembled: () => assembled !== null,
     // The stepping's marks: PC's line (0: none) and the lines with a breakpoint, numbered as
     // the text was assembled.
     setStep(line, breakpoints) {
