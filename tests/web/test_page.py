@@ -198,6 +198,24 @@ def interrupt_at_a_page():
 
 
 @suite.test
+def run_shows_the_whole_screen_in_a_narrow_window():
+    """In a window too narrow for the screen beside the editor, Run brings the screen under it
+    into sight, its first row and its prompt."""
+    DRIVER.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": 700, "height": 900, "deviceScaleFactor": 1, "mobile": False})
+    try:
+        open_page()
+        DRIVER.find_element(By.ID, "run").click()
+        at_wait()
+        box = js("const box = document.getElementById('terminal').getBoundingClientRect();"
+                 "return [box.top, box.bottom, innerHeight]")
+        expect(box[0] >= 0 and box[1] <= box[2],
+               f"the screen from {box[0]} to {box[1]} in a window {box[2]} high")
+    finally:
+        DRIVER.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+@suite.test
 def tab_leaves_the_screen_and_shift_tab_comes_back():
     """The programs ignore Tab at a wait: on the screen it moves the keyboard on, as in the
     rest of the page, and Shift-Tab brings it back to the program that waits."""
