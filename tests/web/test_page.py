@@ -198,6 +198,24 @@ def interrupt_at_a_page():
 
 
 @suite.test
+def run_shows_the_whole_screen_in_a_narrow_window():
+    """In a window too narrow for the screen beside the editor, Run brings the screen under it
+    into sight, its first row and its prompt."""
+    DRIVER.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": 700, "height": 900, "deviceScaleFactor": 1, "mobile": False})
+    try:
+        open_page()
+        DRIVER.find_element(By.ID, "run").click()
+        at_wait()
+        box = js("const box = document.getElementById('terminal').getBoundingClientRect();"
+                 "return [box.top, box.bottom, innerHeight]")
+        expect(box[0] >= 0 and box[1] <= box[2],
+               f"the screen from {box[0]} to {box[1]} in a window {box[2]} high")
+    finally:
+        DRIVER.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+@suite.test
 def tab_leaves_the_screen_and_shift_tab_comes_back():
     """The programs ignore Tab at a wait: on the screen it moves the keyboard on, as in the
     rest of the page, and Shift-Tab brings it back to the program that waits."""
@@ -474,6 +492,50 @@ def lf_files_faulty_lines_and_clicks():
         expect_equal(at, [line, column], "the cursor after a click on a finding")
 
 
+# The texts of the lines marked with an error at every change of the editor's marks, in
+# window.markedAt.
+MARKS_PROBE = """window.markedAt = [];
+new MutationObserver(() => window.markedAt.push([...document.querySelectorAll(
+  '#editor .cm-line.mark-error')].map((line) => line.textContent))).observe(
+  document.getElementById('editor'), {subtree: true, childList: true, attributes: true,
+                                      attributeFilter: ['class']});"""
+
+
+@suite.test
+def findings_marks_stay_on_the_lines_they_found():
+    """Enter at the start of a faulty line takes its mark down with it; a check answered after
+    the text has changed again marks the lines it found where they are now, not the lines
+    that have their numbers now; a check of a text replaced since marks none."""
+    open_page()
+    load_source("one-fault.txt", b"         NOPimp\r\n         XYZimp\r\n         NOPimp\r\n")
+    js(MARKS_PROBE)
+    checks = js("return page.checks")
+    CALLS.put_cursor(js("return page.editor.view.state.doc.line(2).from"))
+    ActionChains(DRIVER).send_keys(Keys.ENTER).perform()
+    wait_until(f"return page.checks > {checks} && !page.checking", "the check of Enter")
+    marked = js("return window.markedAt")
+    expect(marked and all(lines == ["         XYZimp"] for lines in marked),
+           f"the error's mark only on the faulty line after Enter at its start: {marked}")
+    js("window.markedAt.length = 0")
+    checks = js("return page.checks")
+    # A key, and another while its check runs: a line above the faulty one.
+    js("const view = page.editor.view;"
+       "view.dispatch({changes: {from: view.state.doc.line(1).to, insert: ' '}, userEvent: 'input.type'});"
+       "view.dispatch({changes: {from: 0, insert: '         NOPimp\\n'}, userEvent: 'input.type'});")
+    wait_until(f"return page.checks >= {checks} + 2 && !page.checking", "the checks of both keys")
+    marked = js("return window.markedAt")
+    expect(marked and all(lines == ["         XYZimp"] for lines in marked),
+           f"the error's mark only on the faulty line, at every change of the marks: {marked}")
+    # A key, then another source opened while its check runs.
+    checks = js("return page.checks")
+    js("window.markedAt.length = 0; const view = page.editor.view;"
+       "view.dispatch({changes: {from: 0, insert: '         XYZimp\\n'}, userEvent: 'input.type'});"
+       "page.editor.text = '         NOPimp\\n         NOPimp\\n';")
+    wait_until(f"return page.checks > {checks} && !page.checking", "the check of the key")
+    marked = js("return window.markedAt")
+    expect(all(lines == [] for lines in marked), f"no error marked on the new source: {marked}")
+
+
 @suite.test
 def the_keyboard_alone_leaves_the_editor_and_goes_to_a_finding():
     """Tab in the editor goes to the next field; Esc and then Tab leave it for the findings,
@@ -568,6 +630,24 @@ def a_file_or_an_example_opened_over_the_source_is_taken_back_by_ctrl_z():
     expect_findings(b"         LDAimm  01      mine\r\n", "the source typed, back")
     expect_equal(js("return document.getElementById('source-name').textContent"), "vessanto.txt",
                  "the name of the source typed")
+    # A file opened over another edited one, taken back and brought again: each text with its
+    # own name.
+    name_shown = "document.getElementById('source-name').textContent"
+    load_source("first.txt", examples()[0][1])
+    CALLS.put_cursor(0)
+    ActionChains(DRIVER).send_keys(Keys.ENTER).perform()
+    wait_until(f"return {name_shown} === 'first.txt, changed'", "the first file's name, changed")
+    load_source("second.txt", examples()[1][1])
+    expect_equal(js("return " + name_shown), "second.txt", "the name of the file opened over it")
+    CALLS.put_cursor(0)
+    ActionChains(DRIVER).key_down(Keys.CONTROL).send_keys("z").key_up(Keys.CONTROL).perform()
+    wait_until("return page.editor.text.startsWith('\\n') && !page.checking",
+               "the first file back")
+    expect_equal(js("return " + name_shown), "first.txt, changed", "the name after Ctrl-Z")
+    ActionChains(DRIVER).key_down(Keys.CONTROL).send_keys("y").key_up(Keys.CONTROL).perform()
+    wait_until("return !page.editor.text.startsWith('\\n') && !page.checking",
+               "the second file again")
+    expect_equal(js("return " + name_shown), "second.txt", "the name after Ctrl-Y")
     # The first text of all has nothing before it to bring back.
     open_page()
     first = CALLS.editor_text()

@@ -80,6 +80,14 @@ def run_assembler():
         time.sleep(0.02)
 
 
+def run_to_the_end():
+    """Enter at every wait of the programs until the Run is done."""
+    while js("return page.state") != "done":
+        if js("return page.screen.waiting && page.screen.pendingWrites === 0"):
+            ActionChains(DRIVER).send_keys(Keys.ENTER).perform()
+        time.sleep(0.02)
+
+
 @suite.test
 def steps_as_the_native_program_traces_them():
     source = dict(examples())["moltipli.txt"]
@@ -240,6 +248,17 @@ def another_source_opened_puts_the_stepping_away():
     expect(not DRIVER.find_element(By.ID, "step-pane").is_displayed(),
            "the session of the other program put away")
     expect_equal((marked("pc"), marked("bp")), ([], []), "no marks of it")
+    # Opened while the Run waits: the program the Run assembles is not the editor's.
+    run_to_the_end()
+    DRIVER.find_element(By.ID, "run").click()
+    wait_until("return page.state === 'assembla' && page.screen.waiting"
+               " && page.screen.pendingWrites === 0", "assembla's first wait")
+    load_source("moltipli.txt", dict(examples())["moltipli.txt"])
+    DRIVER.find_element(By.ID, "terminal").click()
+    run_to_the_end()
+    expect(not DRIVER.find_element(By.ID, "step-pane").is_displayed(),
+           "no session of the program the Run assembled, opened over")
+    expect_equal((marked("pc"), marked("bp")), ([], []), "no marks of it after the Run")
 
 
 @suite.test

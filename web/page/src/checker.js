@@ -33,10 +33,11 @@ export function makeChecker(page, offThread, wanted, view, checked) {
   async function check() {
     if (page.checking) { again = true; return; }
     const { text, table } = wanted();
+    const sent = view.editor.checkedNow();
     page.checking = offThread({ program: 'assembla', mode: true, text, table });
     const result = await page.checking;
     const { findings, summary } = parseFindings(decoder.decode(result.output) + decoder.decode(result.error));
-    view.editor.setMarks(findings);
+    view.editor.setMarks(findings, sent);
     view.summary.textContent = summary;
     view.list.replaceChildren(...findings.map((f, i) => findingItem(f, view.editor, i === 0)));
     page.findings = findings.map((f) => f.text);

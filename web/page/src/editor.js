@@ -1,9 +1,9 @@
 // The source editor: the text coloured by field, a ruler, line numbers and the marks of the
 // findings and of the stepping; Tab goes to the next field's column with blanks. Only the
 // lines in sight are in the page, so a source of 100,000 lines types as fast as one of thirty.
-import { Annotation, ChangeSet, EditorSelection, EditorState } from '@codemirror/state';
+import { Annotation, ChangeSet, EditorSelection, EditorState, MapMode, StateEffect } from '@codemirror/state';
 import { EditorView, highlightSpecialChars, keymap, lineNumbers } from '@codemirror/view';
-import { defaultKeymap, history, historyKeymap, isolateHistory } from '@codemirror/commands';
+import { defaultKeymap, history, historyKeymap, invertedEffects, isolateHistory } from '@codemirror/commands';
 import { search, searchKeymap } from '@codemirror/search';
 import { RULER } from './columns.js';
 import { INDENTING_KEYS, columnKeys, cutAtLastColumn, fieldColours } from './editor_columns.js';
@@ -13,6 +13,11 @@ import { answerAsATextArea } from './text_area_face.js';
 // A whole new text put in by the page (a file, an example, a link), which the page checks
 // itself and which no cut touches: a long line of a file stays as it is until edited.
 const newText = Annotation.define();
+// What the page said of the text before a new one and of the new one ({pair: {before, after},
+// back}): Ctrl-Z of the new text brings back what was said of the one before, and Ctrl-Y again.
+const textSaid = StateEffect.define();
+const saidBack = invertedEffects.of((tr) => tr.effects.filter((e) => e.is(textSaid))
+  .map((e) => textSaid.of({ pair: e.value.pair, back: !e.value.back })));
 
 // The whole lines that an edit touched, as they were and as they are: {before, after}, each
 // line once.
@@ -37,8 +42,9 @@ function linesReplaced(update) {
 
 // parts: {ruler, box} elements (the editor is drawn in box; its text's element has the id
 // "source"). onChange({before, after}) after every edit of the text, with the lines it
-// replaced (linesReplaced); the text is then editor.text. onCut(lines) with the numbers of
-// the lines that an edit cut at the last column.
+// replaced (linesReplaced), and, where the edit is Ctrl-Z or Ctrl-Y of a new text put in, what
+// the page said of the text it brings back (put); the text is then editor.text. onCut(lines)
+// with the numbers of the lines that an edit cut at the last column.
 export function makeEditor(parts, onChange, onCut) {
   parts.ruler.textContent = RULER.join('\n');
   const cursorWatchers = [];
@@ -47,6 +53,9 @@ export function makeEditor(parts, onChange, onCut) {
   // The stepping's line numbers are those of the text as it was assembled: the edits since
   // map them to today's lines and back.
   let assembled = null;
+  // The texts handed to checks still running: the edits since map their findings' lines to
+  // today's, so that a check answered after a key marks the lines it found, not their numbers.
+  const checking = new Set();
 
   const extensions = [
     lineNumbers({
@@ -59,6 +68,7 @@ export function makeEditor(parts, onChange, onCut) {
     }),
     highlightSpecialChars(),
     history(),
+    saidBack,
     keymap.of([
       // F9 is a click on the number of the cursor's line: a breakpoint from the keyboard.
       { key: 'F9', run: (view) => { gutterClicked(view.state.doc.lineAt(view.state.selection.main.head).number); return true; } },
@@ -83,7 +93,11 @@ export function makeEditor(parts, onChange, onCut) {
       const cutLines = cut.splice(0);
       if (update.docChanged) {
         if (assembled) assembled.changes = assembled.changes.composeDesc(update.changes.desc);
-        if (!update.transactions.some((tr) => tr.annotation(newText))) onChange(linesReplaced(update));
+        for (const sent of checking) sent.changes = sent.changes.composeDesc(update.changes.desc);
+        if (!update.transactions.some((tr) => tr.annotation(newText))) {
+          const said = update.transactions.flatMap((tr) => tr.effects.filter((e) => e.is(textSaid))).pop();
+          onChange(linesReplaced(update), said && said.value.pair[said.value.back ? 'before' : 'after']);
+        }
       }
       if (cutLines.length) onCut(cutLines);
       if (update.docChanged || update.selectionSet || update.focusChanged) {
@@ -142,24 +156,45 @@ export function makeEditor(parts, onChange, onCut) {
     view,
     get text() { return text(); },
     get length() { return view.state.doc.length; },
+    set text(value) { this.put(value, { before: null, after: null }); },
     // A new text is seen from its start; Ctrl-Z brings back the text it replaced, so that a
-    // file or an example opened by mistake loses nothing. The first text has nothing before it.
-    set text(value) {
+    // file or an example opened by mistake loses nothing, and with it said.before, what the
+    // page said of that text (said.after, of the new one, for Ctrl-Y), given to onChange. The
+    // first text has nothing before it.
+    put(value, said) {
       if (view.state.doc.length === 0) {
         view.setState(EditorState.create({ doc: value, extensions }));
       } else {
         view.dispatch({
           changes: { from: 0, to: view.state.doc.length, insert: value },
           selection: EditorSelection.cursor(0), annotations: [newText.of(true), isolateHistory.of('full')],
-          effects: [findingsMarked([]), steppingMarked([])],
+          effects: [findingsMarked([]), steppingMarked([]), textSaid.of({ pair: said, back: false })],
         });
       }
       view.scrollDOM.scrollTop = 0;
       view.scrollDOM.scrollLeft = 0;
       assembled = null;
+      checking.clear();
       for (const watch of cursorWatchers) watch();
     },
-    setMarks(findings) { view.dispatch({ effects: findingsMarked(findings) }); },
+    // The text as it is now, handed to a check: setMarks(findings, sent) with its findings.
+    checkedNow() {
+      const sent = { doc: view.state.doc, changes: ChangeSet.empty(view.state.doc.length).desc };
+      checking.add(sent);
+      return sent;
+    },
+    // The findings of the text sent, on their lines as they are now: a line edited away since
+    // has none, and a check of a text replaced since marks nothing.
+    setMarks(findings, sent) {
+      const known = checking.delete(sent);
+      const moved = [];
+      for (const finding of known ? findings : []) {
+        if (finding.line < 1 || finding.line > sent.doc.lines) continue;
+        const at = sent.changes.mapPos(sent.doc.line(finding.line).from, 1, MapMode.TrackDel);
+        if (at !== null) moved.push({ ...finding, line: view.state.doc.lineAt(at).number });
+      }
+      view.dispatch({ effects: findingsMarked(moved) });
+    },
     // Puts the cursor at a line and column (from 1) and shows it, a few lines below the top.
     goTo(line, column) {
       const doc = view.state.doc;
@@ -181,6 +216,8 @@ export function makeEditor(parts, onChange, onCut) {
     onCursor(watch) { cursorWatchers.push(watch); },
     // The text as it is now is the one the stepping's line numbers count.
     assembledNow() { assembled = { doc: view.state.doc, changes: ChangeSet.empty(view.state.doc.length).desc }; },
+    // The text assembled is still the editor's, edited or not: no other text put in since.
+    stillAssembled: () => assembled !== null,
     // The stepping's marks: PC's line (0: none) and the lines with a breakpoint, numbered as
     // the text was assembled.
     setStep(line, breakpoints) {

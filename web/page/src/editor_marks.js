@@ -1,6 +1,6 @@
 // The editor's marks of the findings (each line's worst severity) and of the stepping (PC's
 // line, the breakpoints), in the line numbers and on the lines, following the text's edits.
-import { RangeSet, StateEffect, StateField } from '@codemirror/state';
+import { MapMode, RangeSet, StateEffect, StateField } from '@codemirror/state';
 import { Decoration, EditorView, GutterMarker, gutterLineClass } from '@codemirror/view';
 
 const RANK = { error: 3, warning: 2, note: 1 };
@@ -32,6 +32,33 @@ function marksOf(doc, classesOf) {
   return { gutter: RangeSet.of(gutter, true), line: Decoration.set(line, true) };
 }
 
+// The marks through an edit. Those at its place go with the text after them, to its line's
+// start: Enter at a marked line's start takes the mark down with the line, not left on the
+// blank line above; a mark whose line's start the edit took away goes.
+function mapped(value, changes, doc) {
+  const moved = [];
+  changes.iterChangedRanges((fromA, toA) => {
+    value.gutter.between(fromA, toA, (from, to, marker) => { moved.push([from, marker.elementClass]); });
+  });
+  if (!moved.length) return { gutter: value.gutter.map(changes), line: value.line.map(changes) };
+  const places = new Set(moved.map(([from]) => from));
+  const without = (set) => set.update({
+    filter: (from) => !places.has(from), filterFrom: moved[0][0], filterTo: moved[moved.length - 1][0],
+  }).map(changes);
+  const gutter = [], line = [];
+  for (const [from, name] of moved) {
+    const at = changes.mapPos(from, 1, MapMode.TrackDel);
+    if (at === null) continue;
+    const start = doc.lineAt(at).from;
+    gutter.push(GUTTER.get(name).range(start));
+    if (LINE.has(name)) line.push(LINE.get(name).range(start));
+  }
+  return {
+    gutter: without(value.gutter).update({ add: gutter, sort: true }),
+    line: without(value.line).update({ add: line, sort: true }),
+  };
+}
+
 // A kind of marks: set by effect, drawn by classesOf(value) (line -> class names).
 function marksField(effect, classesOf) {
   return StateField.define({
@@ -39,7 +66,7 @@ function marksField(effect, classesOf) {
     update(value, tr) {
       for (const e of tr.effects) if (e.is(effect)) return marksOf(tr.state.doc, classesOf(e.value));
       if (!tr.docChanged) return value;
-      return { gutter: value.gutter.map(tr.changes), line: value.line.map(tr.changes) };
+      return mapped(value, tr.changes, tr.state.doc);
     },
     provide: (field) => [
       gutterLineClass.from(field, (value) => value.gutter),

@@ -54,8 +54,9 @@ async function start() {
   const sourceName = makeSourceName($('source-name'));
   const editor = makeEditor(
     { ruler: $('ruler'), box: $('editor') },
-    (replaced) => {
-      sourceName.edited(editor.length, () => editor.text, replaced);
+    (replaced, said) => {
+      if (said) sourceName.restore(said, editor.length, () => editor.text);
+      else sourceName.edited(editor.length, () => editor.text, replaced);
       check();
       explainLine();
       shareChanged();
@@ -66,16 +67,19 @@ async function start() {
   page.editor = editor;
   const explainLine = followEditor(page, offThread, wanted, editor, $('explanation'));
 
-  // A new text in the editor: the stepping of the last Run's program ends with it.
-  const putText = (text) => {
-    editor.text = text;
+  // A new text in the editor under a name: the stepping of the last Run's program ends with
+  // it; Ctrl-Z brings back the text before with its name.
+  const putText = (text, word) => {
+    const said = { before: sourceName.saved(), after: null };
+    editor.put(text, said);
+    sourceName.loaded(word, text);
+    said.after = sourceName.saved();
     if (page.endStepping) page.endStepping();
   };
   function setSource(bytes, word) {
     const { text, lfAlone } = fromFileText(core.codePage.toText(bytes));
-    putText(text);
+    putText(text, word);
     keep(STORE.source, text);
-    sourceName.loaded(word, text);
     note(lfAlone ? `${word}: LF line ends converted to CR LF` : '');
     check();
     explainLine();
@@ -95,9 +99,8 @@ async function start() {
   function openLinked() {
     const linked = sourceOfLink();
     if (linked === null) return false;
-    putText(linked);
+    putText(linked, 'vessanto.txt');
     keep(STORE.source, linked);
-    sourceName.loaded('vessanto.txt', linked);
     note('the source of the link');
     check();
     explainLine();

@@ -51,6 +51,8 @@ export function wireRun(page, screen, drive) {
     status('assembla runs: Enter goes on, Ctrl-C stops');
     const timed = timeFirstScreen(page, screen);
     screen.term.focus();
+    // The whole screen in sight: in a narrow window it is under the editor, below the fold.
+    $('terminal').scrollIntoView({ block: 'nearest' });
     const assembled = await screen.run(page.core, 'assembla', files);
     timed();
     page.status = assembled.status;

@@ -16,6 +16,13 @@ export function makeSourceName(element) {
     else element.textContent = 'vessanto.txt';
   };
   return {
+    // What it knows of the text now, for restore.
+    saved: () => ({ name, loaded, lines, kept }),
+    // What it knew of a text brought back (Ctrl-Z of a file opened over it).
+    restore(said, length, text) {
+      ({ name, loaded, lines, kept } = said);
+      show(length, text);
+    },
     // A file's text put in the editor under its name.
     loaded(word, text) {
       name = word;

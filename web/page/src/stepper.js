@@ -101,9 +101,12 @@ export function wireStepper(page, editor) {
     $('step-run').textContent = 'Run';
   }
 
+  // A source opened during the Run, or while the session starts, has put its program away.
   async function load() {
     pause();
-    instance = await instanceOf(page.core, new Map(files));
+    const loaded = await instanceOf(page.core, new Map(files));
+    if (!editor.stillAssembled()) return;
+    instance = loaded;
     instance._webStepLoad();
     $('step-pane').hidden = false;
     draw();
