@@ -363,6 +363,8 @@ def editor_columns_and_reload():
     # Each key past the last column is cut at once, and said once.
     expect_equal(DRIVER.find_element(By.ID, "note").text, "line 2 cut to 33 columns",
                  "the note on the keys past column 33")
+    area.send_keys(Keys.BACKSPACE, "l")
+    expect_equal(DRIVER.find_element(By.ID, "note").text, "", "the note after edits that cut nothing")
     wait_until("return !page.checking && page.summary.includes('0 errors')", "a clean check")
     DRIVER.refresh()
     wait_until("return page && page.ready && !page.checking", "the reloaded page's findings")

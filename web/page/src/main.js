@@ -52,9 +52,12 @@ async function start() {
   const check = makeChecker(page, offThread, wanted, view, (text) => keep(STORE.source, text));
   window.addEventListener('pagehide', () => keep(STORE.source, editor.text));
   const sourceName = makeSourceName($('source-name'));
+  let cutSaid = false;
   const editor = makeEditor(
     { ruler: $('ruler'), box: $('editor') },
     (replaced, said) => {
+      // A word on a cut is of the edit that cut: the next one takes it away, or says its own.
+      if (cutSaid) { cutSaid = false; note(''); }
       if (said) sourceName.restore(said, editor.length, () => editor.text);
       else sourceName.edited(editor.length, () => editor.text, replaced);
       check();
@@ -62,7 +65,7 @@ async function start() {
       shareChanged();
       leaveLink();
     },
-    (cut) => note(`line ${linesNamed(cut)} cut to 33 columns`));
+    (cut) => { note(`line ${linesNamed(cut)} cut to 33 columns`); cutSaid = true; });
   view.editor = editor;
   page.editor = editor;
   const explainLine = followEditor(page, offThread, wanted, editor, $('explanation'));
