@@ -372,6 +372,25 @@ def editor_columns_and_reload():
     expect_findings(typed.replace("\n", "\r\n").encode() + b"\r\n", "the kept source")
 
 
+@suite.test
+def a_reload_keeps_the_name_of_the_file_in_the_editor():
+    name, source = examples()[0]
+    open_page()
+    load_source("mine.txt", source)
+    shown = lambda: DRIVER.find_element(By.ID, "source-name").text  # noqa: E731
+    cases = [("unchanged", None, "mine.txt"), ("changed", "X", "mine.txt, changed")]
+    for what, typed, expected in cases:
+        if typed:
+            checks = js("return page.checks")
+            CALLS.put_cursor(0)
+            ActionChains(DRIVER).send_keys(typed).perform()
+            wait_until(f"return page.checks > {checks} && !page.checking", f"{what}: the check")
+        expect_equal(shown(), expected, f"{what}: the name before the reload")
+        DRIVER.refresh()
+        wait_until("return page && page.ready && !page.checking", f"{what}: the reloaded page")
+        expect_equal(shown(), expected, f"{what}: the name after the reload")
+
+
 # Keys typed into an empty editor and the text they make: the fields stay in their columns,
 # as in a plain text box with Tab to the next field. A tuple is a key with a modifier held.
 RIGHT = Keys.ARROW_RIGHT

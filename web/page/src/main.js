@@ -22,6 +22,15 @@ function linesNamed(lines, named = 10) {
   return `${lines.slice(0, named).join(', ')} and ${lines.length - named} more`;
 }
 
+// The name kept with the source, or the run's own where none was kept.
+function keptName() {
+  try {
+    const { name, changed } = JSON.parse(kept(STORE.sourceName));
+    if (typeof name === 'string' && name !== '') return { name, changed: changed === true };
+  } catch { /* none, or not one of the page's */ }
+  return { name: 'vessanto.txt', changed: false };
+}
+
 // The table in use: another one kept from an earlier visit, else the shipped one.
 function tablesAtStart(shipped) {
   const tables = { table: shipped, name: 'dicotomi.txt', shipped };
@@ -49,8 +58,13 @@ async function start() {
   // to store; and once more as the page goes.
   const offThread = startOffThread(core.wasm);
   const wanted = () => ({ text: editor.text, table: tables.table });
-  const check = makeChecker(page, offThread, wanted, view, (text) => keep(STORE.source, text));
-  window.addEventListener('pagehide', () => keep(STORE.source, editor.text));
+  // The source is kept with the name the header shows for it.
+  const keepSource = (text) => {
+    keep(STORE.source, text);
+    keep(STORE.sourceName, JSON.stringify(sourceName.shown()));
+  };
+  const check = makeChecker(page, offThread, wanted, view, keepSource);
+  window.addEventListener('pagehide', () => keepSource(editor.text));
   const sourceName = makeSourceName($('source-name'));
   let cutSaid = false;
   const editor = makeEditor(
@@ -82,7 +96,7 @@ async function start() {
   function setSource(bytes, word) {
     const { text, lfAlone } = fromFileText(core.codePage.toText(bytes));
     putText(text, word);
-    keep(STORE.source, text);
+    keepSource(text);
     note(lfAlone ? `${word}: LF line ends converted to CR LF` : '');
     check();
     explainLine();
@@ -103,7 +117,7 @@ async function start() {
     const linked = sourceOfLink();
     if (linked === null) return false;
     putText(linked, 'vessanto.txt');
-    keep(STORE.source, linked);
+    keepSource(linked);
     note('the source of the link');
     check();
     explainLine();
@@ -115,7 +129,7 @@ async function start() {
     page.linked = true;
   } else if (kept(STORE.source) !== null) {
     editor.text = kept(STORE.source);
-    sourceName.loaded('vessanto.txt', editor.text);
+    sourceName.reopened(keptName(), editor.text);
     check();
     explainLine();
   } else {

@@ -11,7 +11,7 @@ export function makeSourceName(element) {
   let kept = 0;
   const ofTheFile = (some) => some.reduce((count, line) => count + (lines.has(line) ? 1 : 0), 0);
   const show = (length, text) => {
-    if (length === loaded.length && text() === loaded) element.textContent = name;
+    if (loaded !== null && length === loaded.length && text() === loaded) element.textContent = name;
     else if (kept > 0) element.textContent = `${name}, changed`;
     else element.textContent = 'vessanto.txt';
   };
@@ -22,6 +22,21 @@ export function makeSourceName(element) {
     restore(said, length, text) {
       ({ name, loaded, lines, kept } = said);
       show(length, text);
+    },
+    // The name as shown, to be kept with the text: {name, changed}.
+    shown: () => {
+      if (element.textContent === name) return { name, changed: false };
+      if (element.textContent === `${name}, changed`) return { name, changed: true };
+      return { name: 'vessanto.txt', changed: false };
+    },
+    // The text kept from the last visit under the name shown then: its lines count as the
+    // file's, as they did when it was kept.
+    reopened({ name: word, changed }, text) {
+      this.loaded(word, text);
+      if (changed) {
+        loaded = null;
+        show(text.length, () => text);
+      }
     },
     // A file's text put in the editor under its name.
     loaded(word, text) {

@@ -1,6 +1,8 @@
-// What the page keeps in local storage between visits: the source and another table.
+// What the page keeps in local storage between visits: the source, its name and another table.
 
-export const STORE = { source: 'assembla.source', table: 'assembla.table', tableName: 'assembla.tableName' };
+export const STORE = {
+  source: 'assembla.source', sourceName: 'assembla.sourceName', table: 'assembla.table', tableName: 'assembla.tableName',
+};
 
 // Local storage may be full (a very large source): the page goes on without keeping it.
 export function keep(key, value) {
