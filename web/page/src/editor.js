@@ -50,12 +50,20 @@ export function makeEditor(parts, onChange, onCut) {
   const cursorWatchers = [];
   let gutterClicked = () => {};
   let cut = [];
-  // The stepping's line numbers are those of the text as it was assembled: the edits since
-  // map them to today's lines and back.
+  // Texts as they were at a moment, each with the edits made since, which map its lines to
+  // today's and back: the text assembled, whose line numbers the stepping's are, and the texts
+  // handed to checks still running, so that a check answered after a key marks the lines it
+  // found, not their numbers.
+  const followed = new Set();
+  const follow = () => {
+    const then = { doc: view.state.doc, changes: ChangeSet.empty(view.state.doc.length).desc };
+    followed.add(then);
+    return then;
+  };
+  // Where line number (from 1) of a text followed starts today (null: none; mode as mapPos's).
+  const startNow = (then, number, mode) =>
+    (number < 1 || number > then.doc.lines ? null : then.changes.mapPos(then.doc.line(number).from, 1, mode));
   let assembled = null;
-  // The texts handed to checks still running: the edits since map their findings' lines to
-  // today's, so that a check answered after a key marks the lines it found, not their numbers.
-  const checking = new Set();
 
   const extensions = [
     lineNumbers({
@@ -92,8 +100,7 @@ export function makeEditor(parts, onChange, onCut) {
       // is said all the same.
       const cutLines = cut.splice(0);
       if (update.docChanged) {
-        if (assembled) assembled.changes = assembled.changes.composeDesc(update.changes.desc);
-        for (const sent of checking) sent.changes = sent.changes.composeDesc(update.changes.desc);
+        for (const then of followed) then.changes = then.changes.composeDesc(update.changes.desc);
         if (!update.transactions.some((tr) => tr.annotation(newText))) {
           const said = update.transactions.flatMap((tr) => tr.effects.filter((e) => e.is(textSaid))).pop();
           onChange(linesReplaced(update), said && said.value.pair[said.value.back ? 'before' : 'after']);
@@ -138,10 +145,7 @@ export function makeEditor(parts, onChange, onCut) {
     return textOf.text;
   };
   // Where a line of the text as assembled starts today (null: none), and a line back.
-  const today = (number) => {
-    if (!assembled || number < 1 || number > assembled.doc.lines) return null;
-    return assembled.changes.mapPos(assembled.doc.line(number).from, 1);
-  };
+  const today = (number) => (assembled ? startNow(assembled, number) : null);
   // A line typed since has none: it maps back to the line it was typed after or before, whose
   // text is elsewhere today.
   const thenAssembled = (number) => {
@@ -174,23 +178,18 @@ export function makeEditor(parts, onChange, onCut) {
       view.scrollDOM.scrollTop = 0;
       view.scrollDOM.scrollLeft = 0;
       assembled = null;
-      checking.clear();
+      followed.clear();
       for (const watch of cursorWatchers) watch();
     },
     // The text as it is now, handed to a check: setMarks(findings, sent) with its findings.
-    checkedNow() {
-      const sent = { doc: view.state.doc, changes: ChangeSet.empty(view.state.doc.length).desc };
-      checking.add(sent);
-      return sent;
-    },
+    checkedNow: follow,
     // The findings of the text sent, on their lines as they are now: a line edited away since
     // has none, and a check of a text replaced since marks nothing.
     setMarks(findings, sent) {
-      const known = checking.delete(sent);
+      const known = followed.delete(sent);
       const moved = [];
       for (const finding of known ? findings : []) {
-        if (finding.line < 1 || finding.line > sent.doc.lines) continue;
-        const at = sent.changes.mapPos(sent.doc.line(finding.line).from, 1, MapMode.TrackDel);
+        const at = startNow(sent, finding.line, MapMode.TrackDel);
         if (at !== null) moved.push({ ...finding, line: view.state.doc.lineAt(at).number });
       }
       view.dispatch({ effects: findingsMarked(moved) });
@@ -215,7 +214,10 @@ export function makeEditor(parts, onChange, onCut) {
     // watch() after every move of the cursor and every edit.
     onCursor(watch) { cursorWatchers.push(watch); },
     // The text as it is now is the one the stepping's line numbers count.
-    assembledNow() { assembled = { doc: view.state.doc, changes: ChangeSet.empty(view.state.doc.length).desc }; },
+    assembledNow() {
+      if (assembled) followed.delete(assembled);
+      assembled = follow();
+    },
     // The text assembled is still the editor's, edited or not: no other text put in since.
     stillAssembled: () => assembled !== null,
     // The stepping's marks: PC's line (0: none) and the lines with a breakpoint, numbered as

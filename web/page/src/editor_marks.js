@@ -59,6 +59,12 @@ function mapped(value, changes, doc) {
   };
 }
 
+// A field's marks drawn: its gutter's set in the line numbers, its lines' on the lines.
+const drawn = (field) => [
+  gutterLineClass.from(field, (value) => value.gutter),
+  EditorView.decorations.from(field, (value) => value.line),
+];
+
 // A kind of marks: set by effect, drawn by classesOf(value) (line -> class names).
 function marksField(effect, classesOf) {
   return StateField.define({
@@ -68,10 +74,7 @@ function marksField(effect, classesOf) {
       if (!tr.docChanged) return value;
       return mapped(value, tr.changes, tr.state.doc);
     },
-    provide: (field) => [
-      gutterLineClass.from(field, (value) => value.gutter),
-      EditorView.decorations.from(field, (value) => value.line),
-    ],
+    provide: drawn,
   });
 }
 
@@ -94,10 +97,7 @@ const stepMarks = StateField.define({
     }
     return { points, ...marksOf(tr.state.doc, classes) };
   },
-  provide: (field) => [
-    gutterLineClass.from(field, (value) => value.gutter),
-    EditorView.decorations.from(field, (value) => value.line),
-  ],
+  provide: drawn,
 });
 
 // What the editor holds to draw the marks.
