@@ -310,25 +310,28 @@ def source_shown_in_link():
 
 @suite.test
 def a_source_too_long_for_a_link_is_said_so():
-    """A link as long as a browser opens carries its source; a longer one is not made, and the
-    note says why, where it would open an empty page."""
-    line = "         LDAimm  00\n"
-    for lines, made in [(78_000, True), (100_000, False)]:
-        open_page()
-        text = line * lines
+    """A link as long as a browser opens (2 MB exactly) carries its source; one character
+    longer is not made, and the note says why, where it would open an empty page. The page's
+    address is padded with a query to bring the link to the edge."""
+    text = "         LDAimm  00\n" * 78_000
+    encoded = -(-4 * len(text.encode()) // 3)  # its base64 without padding
+    edge = 2 * 1024 * 1024 - len(URL + "?" + "#source=") - encoded
+    for pad, made in [(edge, True), (edge + 1, False)]:
+        what = f"a link of {2 * 1024 * 1024 + pad - edge} characters"
+        open_page(URL + "?" + "x" * pad)
         load_source("long.txt", text.replace("\n", "\r\n").encode())
         DRIVER.find_element(By.ID, "share").click()
         field = DRIVER.find_element(By.ID, "share-link")
         note = DRIVER.find_element(By.ID, "note").text
-        expect_equal(field.is_displayed(), made, f"{lines} lines: a link shown")
+        expect_equal(field.is_displayed(), made, f"{what}: shown")
         if not made:
             expect("longer than a browser opens" in note and "share the file" in note,
-                   f"{lines} lines: the note {note!r}")
+                   f"{what}: the note {note!r}")
             continue
         link = field.get_attribute("value")
-        expect(len(link) > 2_000_000, f"{lines} lines: a link of {len(link)} characters")
+        expect_equal(len(link), 2 * 1024 * 1024, f"{what}: its length")
         open_page(link)
-        expect_equal(CALLS.editor_text(), text, f"{lines} lines: the source the link opens")
+        expect_equal(CALLS.editor_text(), text, f"{what}: the source it opens")
 
 
 @suite.test
